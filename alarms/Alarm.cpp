@@ -1,0 +1,2 @@
+#include "alarms/Alarm.h"
+TAlarmBox::TAlarmBox(QWidget *parent) : QDialog(parent) {}

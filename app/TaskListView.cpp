@@ -1,0 +1,104 @@
+#include "app/TaskListView.h"
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+#include "tasks/TaskModel.h"
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+// The highlight of the selected row: pale, on the first column only, with the
+// row's own text colour on it, so a selected row shows its colour too.
+const QColor SelectionColour{204, 228, 247};
+
+class TaskItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != TaskModel::ColTask)
+            option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        const QColor text = option->palette.color(QPalette::Text);
+        option->palette.setColor(QPalette::HighlightedText, text);
+        option->palette.setColor(QPalette::Active, QPalette::Highlight, SelectionColour);
+    }
+};
+}
+
+TaskListView::TaskListView(QWidget *parent) : QTreeView(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setItemDelegate(new TaskItemDelegate(this));
+    setSortingEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setTextElideMode(Qt::ElideRight);
+    header()->setSectionsClickable(false);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+
+    // The highlight stays on the first column and is hidden while the list
+    // lacks the focus; rows keep their own colours under it.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, RowColours::Background);
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, RowColours::Background);
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+void TaskListView::setTaskModel(TaskModel *model)
+{
+    m_model = model;
+    setModel(model);
+    header()->resizeSection(0, 235);
+    header()->resizeSection(1, 70);
+    setColumnHidden(2, true);
+    setColumnHidden(3, true);
+}
+
+int TaskListView::selectedRow() const
+{
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TaskListView::paintEvent(QPaintEvent *event)
+{
+    m_drewRow = false;
+    QTreeView::paintEvent(event);
+    if (m_drewRow)
+        QMetaObject::invokeMethod(this, &TaskListView::rowsPainted, Qt::QueuedConnection);
+    for (const QString &text : std::as_const(m_pendingReports))
+        QMetaObject::invokeMethod(this, [this, text] { emit dueDateUnconvertible(text); }, Qt::QueuedConnection);
+    m_pendingReports.clear();
+}
+
+void TaskListView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    m_model->PrepareRow(index.row());
+    m_drewRow = true;
+    if (m_model->look(index.row(), Clock::today()).convertFailed) {
+        const QString text = TextCodec::decode(m_model->row(index.row()).SubItems.value(TaskRow::Termin));
+        if (!m_reportedTexts.contains(text)) {
+            m_reportedTexts.insert(text);
+            m_pendingReports.append(text);
+        }
+    }
+    QTreeView::drawRow(painter, option, index);
+}
+
+void TaskListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    emit doubleClickedAnywhere();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The main window's task list: a report view over the task rows. Every row
+// drawn gets the drawing rule; after a paint pass that drew rows, the view
+// asks for the data file to be brought up to date.
+#include <QSet>
+#include <QTreeView>
+
+class TaskModel;
+
+class TaskListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TaskListView(QWidget *parent = nullptr);
+    void setTaskModel(TaskModel *model);
+    TaskModel *taskModel() const { return m_model; }
+
+    // The selected row, or -1.
+    int selectedRow() const;
+
+signals:
+    // After a paint pass that drew at least one row; queued, so it arrives
+    // after the paint event has returned.
+    void rowsPainted();
+    // A due-date text that did not convert, once per distinct text per run.
+    void dueDateUnconvertible(const QString &text);
+    // A double-click anywhere in the list, on a row or on empty space.
+    void doubleClickedAnywhere();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    TaskModel *m_model = nullptr;
+    mutable bool m_drewRow = false;
+    mutable QSet<QString> m_reportedTexts;
+    mutable QStringList m_pendingReports;
+};

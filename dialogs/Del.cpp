@@ -1,0 +1,2 @@
+#include "dialogs/Del.h"
+TDelBox::TDelBox(QWidget *parent) : QDialog(parent) {}

@@ -1,0 +1,2 @@
+#include "dialogs/New.h"
+TNewBox::TNewBox(QWidget *parent) : QDialog(parent) {}

@@ -1,0 +1,2 @@
+#include "platform/CheckGroupBox.h"
+CheckGroupBox::CheckGroupBox(const QString &title, QWidget *parent) : QGroupBox(title, parent) { setCheckable(true); }

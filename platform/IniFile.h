@@ -1,0 +1,36 @@
+#pragma once
+// INI files by the rules of the private-profile functions: sections and keys
+// matched without regard to case, values trimmed and unquoted, integers in
+// decimal or hex, booleans as integers. Writing touches only the key written.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class IniFile {
+public:
+    // Reads the file at once; a missing or unreadable file reads as empty.
+    explicit IniFile(const QString &path);
+
+    const QString &fileName() const { return m_path; }
+
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    bool ReadBool(const QString &section, const QString &key, bool def) const;
+
+    // Writes change the text held in memory; UpdateFile puts them in the file.
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+
+    // Replaces the file atomically with the text held; raises
+    // EIniFileException "Unable to write to <path>" and leaves the old file
+    // whole when it cannot.
+    void UpdateFile();
+
+private:
+    QString m_path;
+    QList<QByteArray> m_lines;   // the file's lines without their line ends
+    QByteArray m_lineEnd = "\r\n";
+    bool m_endsWithLineEnd = true;
+    bool m_dirty = false;
+};

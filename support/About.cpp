@@ -1,0 +1,2 @@
+#include "support/About.h"
+TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {}

@@ -1,0 +1,256 @@
+#include "tasks/TaskFile.h"
+#include "platform/FileLock.h"
+#include "support/Errors.h"
+#include "tasks/TaskModel.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QtEndian>
+#include <cstring>
+
+namespace TaskFile {
+
+namespace {
+// Files refused or read in part at load, still to be copied aside before our
+// first save replaces them.
+QSet<QString> &needCopy()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+class Reader {
+public:
+    explicit Reader(const QByteArray &bytes) : m_data(bytes), m_pos(MagicSize) {}
+    bool u8(quint8 &v)
+    {
+        if (left() < 1)
+            return false;
+        v = quint8(m_data[m_pos++]);
+        return true;
+    }
+    bool u16(quint16 &v)
+    {
+        if (left() < 2)
+            return false;
+        v = qFromLittleEndian<quint16>(m_data.constData() + m_pos);
+        m_pos += 2;
+        return true;
+    }
+    bool i32(qint32 &v)
+    {
+        if (left() < 4)
+            return false;
+        v = qFromLittleEndian<qint32>(m_data.constData() + m_pos);
+        m_pos += 4;
+        return true;
+    }
+    // A length, then its bytes; a zero byte inside the text ends it there.
+    bool text(QByteArray &v)
+    {
+        quint16 len;
+        if (!u16(len) || left() < len)
+            return false;
+        const char *p = m_data.constData() + m_pos;
+        const void *zero = std::memchr(p, 0, len);
+        v = QByteArray(p, zero ? static_cast<const char *>(zero) - p : len);
+        m_pos += len;
+        return true;
+    }
+
+private:
+    qsizetype left() const { return m_data.size() - m_pos; }
+    const QByteArray &m_data;
+    qsizetype m_pos;
+};
+
+void put16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void putText(QByteArray &out, const QByteArray &text)
+{
+    if (text.size() > MaxTextBytes)
+        throw ERangeError(QStringLiteral("A task text of %1 bytes is longer than the data file can hold (%2 bytes)")
+                              .arg(text.size())
+                              .arg(MaxTextBytes));
+    put16(out, quint16(text.size()));
+    out.append(text);
+}
+}
+
+bool HasMagic(const QByteArray &bytes)
+{
+    return bytes.size() >= MagicSize && std::memcmp(bytes.constData(), Magic, MagicSize) == 0;
+}
+
+Parsed Parse(const QByteArray &bytes)
+{
+    Parsed result;
+    Reader in(bytes);
+    quint16 count;
+    if (!in.u16(count)) {
+        result.complete = false;
+        return result;
+    }
+    // Rows are at least 9 bytes each, so a count the file cannot back never
+    // reserves more than the file could hold.
+    result.rows.reserve(qMin<qsizetype>(count, bytes.size() / 9 + 1));
+    for (int i = 0; i < count; ++i) {
+        TaskRow row;
+        quint16 subCount;
+        quint8 done;
+        if (!in.u16(subCount) || !in.u8(done) || !in.i32(row.ImageIndex) || !in.text(row.Caption)) {
+            result.complete = false;
+            return result;
+        }
+        row.Checked = done & 1;
+        row.SubItems.clear();
+        for (int s = 0; s < subCount; ++s) {
+            QByteArray sub;
+            if (!in.text(sub)) {
+                result.complete = false;
+                return result;
+            }
+            row.SubItems.append(sub);
+        }
+        while (row.SubItems.size() < 3)
+            row.SubItems.append(QByteArray());
+        result.rows.append(std::move(row));
+    }
+    return result;
+}
+
+QByteArray Serialize(const QList<TaskRow> &rows)
+{
+    if (rows.size() > MaxRows)
+        throw ERangeError(QStringLiteral("%1 tasks are more than the data file can hold (%2)").arg(rows.size()).arg(MaxRows));
+    qsizetype size = MagicSize + 2;
+    for (const TaskRow &r : rows) {
+        size += 9 + r.Caption.size();
+        for (const QByteArray &s : r.SubItems)
+            size += 2 + s.size();
+    }
+    QByteArray out;
+    out.reserve(size);
+    out.append(Magic, MagicSize);
+    put16(out, quint16(rows.size()));
+    for (const TaskRow &r : rows) {
+        if (r.SubItems.size() > 65535)
+            throw ERangeError(QStringLiteral("A task has more sub-texts than the data file can hold"));
+        put16(out, quint16(r.SubItems.size()));
+        out.append(char(r.Checked ? 1 : 0));
+        char idx[4];
+        qToLittleEndian(r.ImageIndex, idx);
+        out.append(idx, 4);
+        putText(out, r.Caption);
+        for (const QByteArray &s : r.SubItems)
+            putText(out, s);
+    }
+    return out;
+}
+
+QString FreeDamagedCopyName(const QString &path)
+{
+    QString name = path + QStringLiteral(".damaged");
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral(".damaged.%1").arg(n);
+    return name;
+}
+
+LoadResult Load(TaskModel &model, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return LoadResult::NoFile;
+    FileLock lock(path, FileLock::OpenExisting);
+    QFile file(path);
+    if (!lock.locked() || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath()));
+    file.close();
+    if (!HasMagic(bytes)) {
+        needCopy().insert(path);
+        return LoadResult::NotADataFile;
+    }
+    Parsed parsed = Parse(bytes);
+    model.replaceAll(std::move(parsed.rows));
+    if (!parsed.complete) {
+        needCopy().insert(path);
+        return LoadResult::Damaged;
+    }
+    return LoadResult::Loaded;
+}
+
+void Save(const TaskModel &model, const QString &path)
+{
+    const QByteArray bytes = Serialize(model.rows());
+    const QString full = QFileInfo(path).absoluteFilePath();
+    FileLock lock(path, FileLock::OpenExisting);
+    if (!lock.locked())
+        throw EFCreateError(ErrorMessages::cannotCreate(full));
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        throw EFCreateError(ErrorMessages::cannotCreate(full));
+    if (needCopy().contains(path) && info.exists()) {
+        const QString copy = FreeDamagedCopyName(path);
+        if (!QFile::copy(path, copy))
+            throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
+    }
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(ErrorMessages::cannotCreate(full));
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw EWriteError(ErrorMessages::cannotWrite(full));
+    }
+    if (!file.commit())
+        throw EWriteError(ErrorMessages::cannotWrite(full));
+    needCopy().remove(path);
+}
+
+}
+
+bool TaskSaver::fileIsOurs() const
+{
+    const QFileInfo info(m_path);
+    return info.exists() && info.size() == m_savedSize && info.lastModified() == m_savedTime;
+}
+
+void TaskSaver::recordSuccess()
+{
+    const QFileInfo info(m_path);
+    m_savedSize = info.size();
+    m_savedTime = info.lastModified();
+    m_lastFailure.clear();
+}
+
+void TaskSaver::Save()
+{
+    const quint64 revision = m_model.revision();
+    TaskFile::Save(m_model, m_path);
+    m_savedRevision = revision;
+    recordSuccess();
+}
+
+bool TaskSaver::SaveIfChanged()
+{
+    if (m_savedRevision == m_model.revision() && fileIsOurs())
+        return false;
+    try {
+        Save();
+    } catch (const Exception &e) {
+        const QString failure = QString::fromLatin1(e.className()) + QLatin1Char(':') + m_path;
+        if (failure == m_lastFailure)
+            return false;
+        m_lastFailure = failure;
+        throw;
+    }
+    return true;
+}

@@ -1,0 +1,216 @@
+#include "tasks/TaskModel.h"
+#include "platform/Clock.h"
+#include "platform/DateTexts.h"
+#include "platform/TextCodec.h"
+#include "support/Errors.h"
+#include <QFont>
+#include <QSet>
+
+TaskModel::TaskModel(QObject *parent) : QAbstractTableModel(parent)
+{
+    m_headers[ColTask] = QStringLiteral("Úloha");
+    m_headers[ColTermin] = QStringLiteral("Termín");
+    m_headers[ColAlarmDate] = QStringLiteral("ADate");
+    m_headers[ColAlarmTime] = QStringLiteral("ATime");
+}
+
+int TaskModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int TaskModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(ColumnCount); }
+
+static QString oneLine(QString text)
+{
+    // A task is one line in the list; its line breaks show as blanks there.
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+QVariant TaskModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const TaskRow &r = m_rows.at(index.row());
+    const int col = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (col == ColTask)
+            return oneLine(TextCodec::decode(r.Caption));
+        return TextCodec::decode(r.SubItems.value(col - 1));
+    case Qt::EditRole:
+        if (col == ColTask)
+            return TextCodec::decode(r.Caption);
+        return TextCodec::decode(r.SubItems.value(col - 1));
+    case Qt::CheckStateRole:
+        if (col == ColTask)
+            return r.Checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DecorationRole:
+        if (col == ColTask && (r.ImageIndex == TaskRow::BellYellow || r.ImageIndex == TaskRow::BellGrey))
+            return m_bells[r.ImageIndex];
+        return {};
+    case Qt::ForegroundRole:
+        return look(index.row(), Clock::today()).colour;
+    case Qt::FontRole: {
+        if (!look(index.row(), Clock::today()).strikeOut)
+            return {};
+        QFont font;
+        font.setStrikeOut(true);
+        return font;
+    }
+    default:
+        return {};
+    }
+}
+
+bool TaskModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() != ColTask)
+        return false;
+    TaskRow &r = m_rows[index.row()];
+    if (role == Qt::CheckStateRole) {
+        const bool checked = value.toInt() == Qt::Checked;
+        if (checked == r.Checked)
+            return true;
+        r.Checked = checked;
+    } else if (role == Qt::EditRole) {
+        const QString text = value.toString();
+        if (text == TextCodec::decode(r.Caption))
+            return true;   // keep the bytes we have
+        r.Caption = TextCodec::encode(text);
+    } else {
+        return false;
+    }
+    changed();
+    emit dataChanged(index, this->index(index.row(), ColumnCount - 1));
+    return true;
+}
+
+Qt::ItemFlags TaskModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == ColTask)
+        f |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant TaskModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        return m_headers[section];
+    return {};
+}
+
+bool TaskModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::EditRole || section < 0 || section >= ColumnCount)
+        return false;
+    m_headers[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+int TaskModel::appendRow(const TaskRow &row)
+{
+    const int i = int(m_rows.size());
+    beginInsertRows({}, i, i);
+    m_rows.append(row);
+    endInsertRows();
+    changed();
+    return i;
+}
+
+void TaskModel::setRow(int i, const TaskRow &row)
+{
+    if (m_rows.at(i) == row)
+        return;
+    m_rows[i] = row;
+    changed();
+    emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
+}
+
+void TaskModel::removeTask(int i)
+{
+    beginRemoveRows({}, i, i);
+    m_rows.removeAt(i);
+    endRemoveRows();
+    changed();
+}
+
+void TaskModel::replaceAll(QList<TaskRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    changed();
+}
+
+void TaskModel::reorder(const QList<int> &order)
+{
+    Q_ASSERT(order.size() == m_rows.size());
+    bool moved = false;
+    for (int i = 0; i < order.size() && !moved; ++i)
+        moved = order.at(i) != i;
+    if (!moved)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> newPosition(order.size());
+    for (int i = 0; i < order.size(); ++i)
+        newPosition[order.at(i)] = i;
+    QList<TaskRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (int from : order)
+        sorted.append(std::move(m_rows[from]));
+    m_rows = std::move(sorted);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &idx : before)
+        after.append(index(newPosition.at(idx.row()), idx.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    changed();
+}
+
+TaskModel::RowLook TaskModel::look(int i, const QDate &today) const
+{
+    const TaskRow &r = m_rows.at(i);
+    if (r.Checked)
+        return {RowColours::Done, true, false};
+    const QByteArray &termin = r.SubItems.value(TaskRow::Termin);
+    if (termin.isEmpty())
+        return {RowColours::Undated, false, false};
+    QDate due;
+    try {
+        due = DateTexts::StrToDate(TextCodec::decode(termin));
+    } catch (const EConvertError &) {
+        return {RowColours::Undated, false, true};
+    }
+    if (today > due)
+        return {RowColours::Overdue, false, false};
+    if (today == due)
+        return {RowColours::DueToday, false, false};
+    return {RowColours::Later, false, false};
+}
+
+void TaskModel::PrepareRow(int i)
+{
+    TaskRow &r = m_rows[i];
+    qint32 wanted = r.ImageIndex;
+    if (r.Checked && r.ImageIndex == TaskRow::BellYellow)
+        wanted = TaskRow::BellGrey;
+    else if (!r.Checked && r.ImageIndex == TaskRow::BellGrey)
+        wanted = TaskRow::BellYellow;
+    if (wanted != r.ImageIndex) {
+        r.ImageIndex = wanted;
+        changed();
+    }
+}
+
+void TaskModel::setBellIcons(const QIcon &yellow, const QIcon &grey)
+{
+    m_bells[0] = yellow;
+    m_bells[1] = grey;
+}

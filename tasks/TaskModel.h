@@ -1,0 +1,69 @@
+#pragma once
+// The task rows: the only store of tasks while the program runs, shown by the
+// main window's list. Columns: task text (with the done check box and the
+// bell), due date, and the hidden alarm date and alarm time.
+#include "tasks/TaskRow.h"
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QIcon>
+
+namespace RowColours {
+inline const QColor Done{128, 128, 128};
+inline const QColor Undated{0, 0, 0};
+inline const QColor Overdue{255, 0, 0};
+inline const QColor DueToday{0, 128, 0};
+inline const QColor Later{0, 0, 238};
+inline const QColor Background{255, 255, 192};
+}
+
+class TaskModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColTask = 0, ColTermin = 1, ColAlarmDate = 2, ColAlarmTime = 3, ColumnCount = 4 };
+
+    // How a row is drawn, by how its due date stands against today.
+    struct RowLook {
+        QColor colour;
+        bool strikeOut = false;
+        bool convertFailed = false;   // the due-date text is no date
+    };
+
+    explicit TaskModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role = Qt::EditRole) override;
+
+    int count() const { return m_rows.size(); }
+    const TaskRow &row(int i) const { return m_rows.at(i); }
+    const QList<TaskRow> &rows() const { return m_rows; }
+
+    int appendRow(const TaskRow &row);
+    void setRow(int i, const TaskRow &row);
+    void removeTask(int i);
+    void replaceAll(QList<TaskRow> rows);
+    // Puts the rows in the order given by their present indexes.
+    void reorder(const QList<int> &order);
+
+    // The drawing rule for row i against `today`, and the icon kept in step
+    // with the done flag (0 <-> 1) on the row itself. Run before a row is drawn.
+    RowLook look(int i, const QDate &today) const;
+    void PrepareRow(int i);
+
+    void setBellIcons(const QIcon &yellow, const QIcon &grey);
+
+    // Bumped by every change to the rows; tells a saver whether there is news.
+    quint64 revision() const { return m_revision; }
+
+private:
+    void changed() { ++m_revision; }
+
+    QList<TaskRow> m_rows;
+    QString m_headers[ColumnCount];
+    QIcon m_bells[2];
+    quint64 m_revision = 0;
+};

@@ -1,0 +1,63 @@
+#include "tasks/TaskOrder.h"
+#include "platform/DateTexts.h"
+#include "platform/TextCodec.h"
+#include "tasks/TaskModel.h"
+#include <algorithm>
+#include <numeric>
+
+namespace TaskOrder {
+
+static inline ushort upperAscii(ushort c) { return (c >= 'a' && c <= 'z') ? ushort(c - 32) : c; }
+
+int CompareText(const QString &s1, const QString &s2)
+{
+    const qsizetype n = qMin(s1.size(), s2.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const ushort a = upperAscii(s1.at(i).unicode());
+        const ushort b = upperAscii(s2.at(i).unicode());
+        if (a != b)
+            return int(a) - int(b);
+    }
+    return int(s1.size() - s2.size());
+}
+
+static QString sentinel(bool noTerminSortEnd)
+{
+    return noTerminSortEnd ? QStringLiteral("2100.01.01") : QStringLiteral("1900.01.01");
+}
+
+QString SortKey(const TaskRow &row, bool noTerminSortEnd)
+{
+    const QByteArray &termin = row.SubItems.value(TaskRow::Termin);
+    if (termin.isEmpty())
+        return sentinel(noTerminSortEnd);
+    return DateTexts::SortKey(DateTexts::StrToDate(TextCodec::decode(termin)));
+}
+
+int ListView1Compare(const TaskRow &a, const TaskRow &b, bool noTerminSortEnd)
+{
+    const bool aDated = !a.SubItems.value(TaskRow::Termin).isEmpty();
+    const bool bDated = !b.SubItems.value(TaskRow::Termin).isEmpty();
+    if (!aDated && !bDated)
+        return 0;
+    return CompareText(SortKey(a, noTerminSortEnd), SortKey(b, noTerminSortEnd));
+}
+
+void SortRows(TaskModel &model, bool noTerminSortEnd)
+{
+    // The keys are worked out once; the order is the one the row comparison
+    // gives, since undated rows compare with each other as equal and with
+    // dated rows by the sentinel, just as their keys do.
+    const QList<TaskRow> &rows = model.rows();
+    QList<QString> keys;
+    keys.reserve(rows.size());
+    for (const TaskRow &r : rows)
+        keys.append(SortKey(r, noTerminSortEnd));   // may raise before anything moved
+    QList<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return CompareText(keys.at(a), keys.at(b)) < 0; });
+    model.reorder(order);
+}
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The order of the rows: ascending by due date, undated rows first or last.
+#include "tasks/TaskRow.h"
+#include <QString>
+
+class TaskModel;
+
+namespace TaskOrder {
+// Character-by-character comparison with a to z taken as A to Z; at the first
+// difference the difference of the codes, else the difference of the lengths.
+int CompareText(const QString &s1, const QString &s2);
+
+// The key a row sorts by: "yyyy<sep>mm<sep>dd" of its due date, or the
+// sentinel "2100.01.01" / "1900.01.01" when it has none. Raises EConvertError
+// when the due date is no date.
+QString SortKey(const TaskRow &row, bool noTerminSortEnd);
+
+// The comparison of two rows: negative when a goes first.
+int ListView1Compare(const TaskRow &a, const TaskRow &b, bool noTerminSortEnd);
+
+// Sorts all rows in place; rows that compare equal keep their order. When a
+// due date does not convert, the rows keep their previous order and the
+// EConvertError is raised.
+void SortRows(TaskModel &model, bool noTerminSortEnd);
+}

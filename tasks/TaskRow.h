@@ -1,0 +1,17 @@
+#pragma once
+// One task: a row of the task list. Texts are kept as the bytes the data file
+// holds, so a text nobody changed is written back unchanged.
+#include <QByteArray>
+#include <QList>
+
+struct TaskRow {
+    enum SubText { Termin = 0, AlarmDate = 1, AlarmTime = 2 };
+    enum Icon { NoAlarm = -1, BellYellow = 0, BellGrey = 1 };
+
+    QByteArray Caption;
+    bool Checked = false;
+    qint32 ImageIndex = NoAlarm;
+    QList<QByteArray> SubItems = {QByteArray(), QByteArray(), QByteArray()};
+
+    bool operator==(const TaskRow &) const = default;
+};

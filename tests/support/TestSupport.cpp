@@ -1,0 +1,62 @@
+#include "support/TestSupport.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TestSupport {
+
+QString fixture(const QString &name) { return QStringLiteral(TIDE_FIXTURES "/") + name; }
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void asUnprivileged(const std::function<void()> &f)
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0) {
+        if (setegid(65534) != 0 || seteuid(65534) != 0)
+            qFatal("cannot take the identity of nobody");
+    }
+    struct Restore {
+        uid_t uid;
+        gid_t gid;
+        ~Restore()
+        {
+            if (uid == 0 && (seteuid(0) != 0 || setegid(gid) != 0))
+                qFatal("cannot return to root");
+        }
+    } restore{uid, gid};
+    f();
+}
+
+void openUp(const QString &path)
+{
+    QFileInfo info(path);
+    QString p = info.absoluteFilePath();
+    while (!p.isEmpty() && p != QLatin1String("/")) {
+        struct stat st;
+        if (::stat(QFile::encodeName(p).constData(), &st) == 0)
+            ::chmod(QFile::encodeName(p).constData(), st.st_mode | (S_ISDIR(st.st_mode) ? 0555 : 0444));
+        p = QFileInfo(p).absolutePath();
+        if (p == QLatin1String("/tmp") || p == QDir::tempPath())
+            break;
+    }
+}
+
+}

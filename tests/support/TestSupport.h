@@ -1,0 +1,18 @@
+#pragma once
+// Shared helpers for the tests.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace TestSupport {
+QString fixture(const QString &name);   // path of a file in tests/fixtures
+QByteArray readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// Runs `f` with the effective user and group of "nobody", so that file
+// permissions bite even when the tests run as root. Folders `f` uses must be
+// reachable by that user (see openUp).
+void asUnprivileged(const std::function<void()> &f);
+// Makes a path and its parent folders searchable and readable by everyone.
+void openUp(const QString &path);
+}
