@@ -62,5 +62,7 @@ inline QString ErrorText;
 inline QString NonSelectTaskText;
 inline QString ExitAppText;
 
-// The folder of the running program file, with a trailing "/".
+// The folder of the running program file, with a trailing "/". Tests point
+// it at a folder of their own.
 QString ProgramFolder();
+void SetProgramFolderForTests(const QString &folder);
