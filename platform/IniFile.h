@@ -29,8 +29,14 @@ public:
 
 private:
     QString m_path;
-    QList<QByteArray> m_lines;   // the file's lines without their line ends
-    QByteArray m_lineEnd = "\r\n";
-    bool m_endsWithLineEnd = true;
+    // The file's lines split at LF. A CR before the LF stays with its line, so
+    // lines we do not touch go back byte for byte whatever their ending.
+    QList<QByteArray> m_lines;
+    // The ending given to lines we add: the file's own (from its first line
+    // end), LF for a new file.
+    QByteArray m_lineEnd = "\n";
+    bool m_endsWithLineEnd = true;   // whether the last line has its LF
     bool m_dirty = false;
+
+    void insertLine(qsizetype at, const QByteArray &content);
 };
