@@ -3,16 +3,46 @@
 // LC_TIME of the POSIX locale (nl_langinfo D_FMT, T_FMT, AM_STR, PM_STR);
 // tests inject their own. Every conversion of a date or time to or from text
 // in the program goes through here.
+//
+// The strftime patterns are turned into patterns of our own:
+// - a two-digit year (%y) is widened to four digits: a stored date must not
+//   lose its century;
+// - blank-padded fields (%e, %k, %l, %_d) are written without padding, so a
+//   stored text never starts with a blank;
+// - time zones (%Z, %z) are left out: the texts hold local times;
+// - the E and O modifiers are ignored (Western digits, Gregorian years);
+// - a 12-hour hour without an AM/PM field is read and written as 24-hour;
+// - a pattern we cannot use (an unknown conversion, a missing or doubled
+//   field) falls back to "%Y-%m-%d" for dates and "%H:%M:%S" for times.
+//
+// Reading is lenient within reason:
+// - day, month, hour, minute and second take one or two digits;
+// - a year takes four digits, or two: a two-digit year is put in the century
+//   that brings it within -50..+49 years of the current year (in 2026:
+//   76 is 1976, 75 is 2075);
+// - blanks around separators are allowed, literal text matches regardless
+//   of case, and text before the first field or after the last (the "kl. "
+//   of "kl. %H.%M", the final "." of "%Y.%m.%d.") may be left out;
+// - a time may leave out its seconds (they are 0);
+// - under a 12-hour pattern the AM/PM marker (the locale's strings, any case)
+//   may be left out, and the hour is then read as 24-hour ("19:30" works);
+//   with a marker the hour must be 1..12 (12 AM is midnight, 12 PM noon);
+// - month and weekday names match full or abbreviated, any case; a weekday
+//   name may be left out and is not checked against the date.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace DateTexts {
 
 struct Formats {
-    QByteArray dateFormat;   // strftime form, e.g. "%d.%m.%Y"
-    QByteArray timeFormat;   // strftime form, e.g. "%H:%M:%S" or "%r"
+    QByteArray dateFormat;   // strftime form in UTF-8, e.g. "%d.%m.%Y"
+    QByteArray timeFormat;   // strftime form in UTF-8, e.g. "%H:%M:%S" or "%r"
     QString am = QStringLiteral("AM");
     QString pm = QStringLiteral("PM");
+    QByteArray ampmTimeFormat = "%I:%M:%S %p";   // what %r stands for
+    // Names for %B, %b, %A, %a (January/Sunday first); empty means English.
+    QStringList monthNames, abbrMonthNames, dayNames, abbrDayNames;
 
     // Read from the process's LC_TIME (setlocale(LC_TIME, "") must have run).
     static Formats fromLocale();
@@ -21,6 +51,7 @@ struct Formats {
 };
 
 // The formats in force; the program sets them from the locale at start-up.
+// Until then they are "%d.%m.%Y" and "%H:%M:%S".
 void setFormats(const Formats &formats);
 const Formats &formats();
 
@@ -33,6 +64,7 @@ QString DateTimeToStr(const QDateTime &moment);
 // These raise EConvertError naming the text when it does not convert.
 QDate StrToDate(const QString &text);
 QTime StrToTime(const QString &text);
+// A date, one or more blanks, a time; a date alone is that day's midnight.
 QDateTime StrToDateTime(const QString &text);
 
 // "yyyy/mm/dd" with each "/" replaced by the date separator.
