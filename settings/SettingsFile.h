@@ -36,6 +36,8 @@ struct SettingsRecord {
     bool NoTerminSortEnd = false;
     bool AlarmSound = true;
     QString AlarmSoundFile = QStringLiteral("alarm.wav");
+
+    bool operator==(const SettingsRecord &) const = default;
 };
 
 namespace SettingsFile {
