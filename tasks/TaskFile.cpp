@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QtEndian>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace TaskFile {
 
@@ -195,7 +197,10 @@ void Save(const TaskModel &model, const QString &path)
     if (!lock.locked())
         throw EFCreateError(ErrorMessages::cannotCreate(full));
     const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
+    // The replace would go through a writable folder even where the file
+    // itself is read-only; a read-only data file is the user's to keep.
+    if (info.exists()
+        && (!info.isFile() || ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0))
         throw EFCreateError(ErrorMessages::cannotCreate(full));
     if (needCopy().contains(path) && info.exists()) {
         const QString copy = FreeDamagedCopyName(path);

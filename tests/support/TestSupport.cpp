@@ -27,10 +27,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 void asUnprivileged(const std::function<void()> &f)
 {
+    // Real and effective ids both change (access checks use the real one);
+    // the saved ids stay root so that we can come back.
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
     if (uid == 0) {
-        if (setegid(65534) != 0 || seteuid(65534) != 0)
+        if (setresgid(65534, 65534, 0) != 0 || setresuid(65534, 65534, 0) != 0)
             qFatal("cannot take the identity of nobody");
     }
     struct Restore {
@@ -38,7 +40,7 @@ void asUnprivileged(const std::function<void()> &f)
         gid_t gid;
         ~Restore()
         {
-            if (uid == 0 && (seteuid(0) != 0 || setegid(gid) != 0))
+            if (uid == 0 && (setresuid(0, 0, 0) != 0 || setresgid(gid, gid, gid) != 0))
                 qFatal("cannot return to root");
         }
     } restore{uid, gid};

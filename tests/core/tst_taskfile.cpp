@@ -1,0 +1,298 @@
+// The task data file: its bytes, reading damaged and foreign files, and
+// saving without ever leaving a half-written or lost file behind.
+#include "platform/FileLock.h"
+#include "platform/TextCodec.h"
+#include "support/Errors.h"
+#include "support/TestSupport.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskModel.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace TestSupport;
+
+namespace {
+TaskRow makeRow(const QByteArray &caption, bool done = false, qint32 image = -1, QList<QByteArray> subs = {"", "", ""})
+{
+    TaskRow r;
+    r.Caption = caption;
+    r.Checked = done;
+    r.ImageIndex = image;
+    r.SubItems = std::move(subs);
+    return r;
+}
+
+QByteArray magicAndCount(quint16 n)
+{
+    return QByteArray("TidemarkpostData", 16) + QByteArray(1, char(n & 0xff)) + QByteArray(1, char(n >> 8));
+}
+}
+
+class TestTaskFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path() const { return m_dir.filePath(QStringLiteral("Tidemarkpost.dat")); }
+
+private slots:
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void bytesOfTheKnownExamples()
+    {
+        QCOMPARE(TaskFile::Serialize({}), magicAndCount(0));
+        QCOMPARE(TaskFile::Serialize({}).size(), 18);
+        const QByteArray abc = QByteArray::fromHex("0300" "00" "ffffffff" "0300" "616263" "0000" "0000" "0000");
+        QCOMPARE(TaskFile::Serialize({makeRow("abc")}), magicAndCount(1) + abc);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QList<TaskRow>>("rows");
+        QTest::newRow("empty list") << QList<TaskRow>{};
+        QTest::newRow("fields") << QList<TaskRow>{
+            makeRow("first\r\nsecond line", false, -1, {"17.05.2024", "", ""}),
+            makeRow("done with alarm", true, 1, {"", "18.05.2024", "07:30:00"}),
+            makeRow("", false, 0, {"", "", ""}),
+        };
+        QTest::newRow("8-bit bytes") << QList<TaskRow>{makeRow("\x8a\x9e\xe1", false, -1, {"\xe8", "", ""})};
+        QTest::newRow("extra sub-texts") << QList<TaskRow>{makeRow("x", false, -1, {"a", "b", "c", "d", "e"})};
+        QTest::newRow("longest text") << QList<TaskRow>{makeRow(QByteArray(65535, 'x'))};
+    }
+    void roundTrip()
+    {
+        QFETCH(QList<TaskRow>, rows);
+        const TaskFile::Parsed back = TaskFile::Parse(TaskFile::Serialize(rows));
+        QVERIFY(back.complete);
+        QCOMPARE(back.rows, rows);
+    }
+
+    // Files the reader must take apart carefully: it keeps every complete
+    // row, never reads past the end and never trusts a count it cannot back.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("complete");
+        const QByteArray one = TaskFile::Serialize({makeRow("abc")}).mid(18);
+        QTest::newRow("count promises more rows") << magicAndCount(65535) + one << 1 << false;
+        QTest::newRow("cut inside a text") << magicAndCount(2) + one + one.left(12) << 1 << false;
+        QTest::newRow("cut inside a length") << magicAndCount(1) + one.left(10) << 0 << false;
+        QTest::newRow("no count") << QByteArray("TidemarkpostData\x01", 17) << 0 << false;
+        QTest::newRow("length beyond the end") << magicAndCount(1) + QByteArray::fromHex("0300 00 ffffffff ff7f 6162") << 0 << false;
+        QTest::newRow("bytes after the last row ignored") << magicAndCount(1) + one + "trailing junk" << 1 << true;
+    }
+    void damagedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        QFETCH(bool, complete);
+        const TaskFile::Parsed parsed = TaskFile::Parse(bytes);
+        QCOMPARE(parsed.rows.size(), rows);
+        QCOMPARE(parsed.complete, complete);
+        for (const TaskRow &r : parsed.rows)
+            QCOMPARE(r.Caption, QByteArray("abc"));
+    }
+
+    void readerDetails()
+    {
+        // A zero byte ends a text; fewer than three sub-texts are padded;
+        // the done flag is its lowest bit.
+        const QByteArray rec = QByteArray::fromHex("0100" "03" "00000000" "0500" "6162006364" "0200" "3132");
+        const TaskFile::Parsed parsed = TaskFile::Parse(magicAndCount(1) + rec);
+        QVERIFY(parsed.complete);
+        QCOMPARE(parsed.rows.at(0).Caption, QByteArray("ab"));
+        QCOMPARE(parsed.rows.at(0).Checked, true);
+        QCOMPARE(parsed.rows.at(0).SubItems, (QList<QByteArray>{"12", "", ""}));
+    }
+
+    void windows1250FileKeepsItsBytes()
+    {
+        const QByteArray original = readFile(fixture(QStringLiteral("cp1250.dat")));
+        writeFile(path(), original);
+        TaskModel model;
+        QCOMPARE(TaskFile::Load(model, path()), TaskFile::LoadResult::Loaded);
+        QCOMPARE(model.count(), 3);
+        QCOMPARE(TextCodec::decode(model.row(0).Caption), QStringLiteral("Kúpiť mlieko\r\na chlieb"));
+        QCOMPARE(TextCodec::decode(model.row(1).Caption), QStringLiteral("Zavolať ťažkej šéfke"));
+        QCOMPARE(model.row(1).Checked, true);
+        QCOMPARE(model.row(2).ImageIndex, 0);
+        TaskFile::Save(model, path());
+        QCOMPARE(readFile(path()), original);
+    }
+
+    void loadLeavesTheListAloneWithoutAFile()
+    {
+        TaskModel model;
+        model.appendRow(makeRow("kept"));
+        QCOMPARE(TaskFile::Load(model, path()), TaskFile::LoadResult::NoFile);
+        QCOMPARE(model.count(), 1);
+    }
+
+    void foreignFilesAreRefusedAndKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("magic in lower case") << readFile(fixture(QStringLiteral("lowercase-magic.dat")));
+        QTest::newRow("shorter than the magic") << QByteArray("Tidemark");
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void foreignFilesAreRefusedAndKeptAside()
+    {
+        QFETCH(QByteArray, bytes);
+        writeFile(path(), bytes);
+        TaskModel model;
+        model.appendRow(makeRow("kept"));
+        QCOMPARE(TaskFile::Load(model, path()), TaskFile::LoadResult::NotADataFile);
+        QCOMPARE(model.count(), 1);
+        QCOMPARE(readFile(path()), bytes);   // nothing changes until we save
+
+        TaskFile::Save(model, path());
+        QCOMPARE(readFile(path() + QStringLiteral(".damaged")), bytes);
+        QCOMPARE(TaskFile::Parse(readFile(path())).rows.size(), 1);
+        TaskFile::Save(model, path());   // a copy only before the first save
+        QVERIFY(!QFile::exists(path() + QStringLiteral(".damaged.1")));
+    }
+
+    void truncatedFileKeepsCompleteRowsAndACopy()
+    {
+        const QByteArray original = readFile(fixture(QStringLiteral("truncated.dat")));
+        writeFile(path(), original);
+        writeFile(path() + QStringLiteral(".damaged"), "an older copy");
+        TaskModel model;
+        QCOMPARE(TaskFile::Load(model, path()), TaskFile::LoadResult::Damaged);
+        QCOMPARE(model.count(), 2);
+        TaskFile::Save(model, path());
+        QCOMPARE(readFile(path() + QStringLiteral(".damaged")), QByteArray("an older copy"));
+        QCOMPARE(readFile(path() + QStringLiteral(".damaged.1")), original);
+    }
+
+    void formatLimitsWriteNothing_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("textBytes");
+        QTest::newRow("65536 rows") << 65536 << 1;
+        QTest::newRow("text of 65536 bytes") << 1 << 65536;
+    }
+    void formatLimitsWriteNothing()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, textBytes);
+        writeFile(path(), magicAndCount(0));
+        TaskModel model;
+        QList<TaskRow> list(rows, makeRow(QByteArray(textBytes, 'x')));
+        model.replaceAll(list);
+        QVERIFY_THROWS_EXCEPTION(ERangeError, TaskFile::Save(model, path()));
+        QCOMPARE(readFile(path()), magicAndCount(0));
+    }
+
+    void openAndCreateFailures()
+    {
+        TaskModel model;
+        model.appendRow(makeRow("abc"));
+        const QString full = QFileInfo(path()).absoluteFilePath();
+
+        // Held by another running copy.
+        writeFile(path(), magicAndCount(0));
+        {
+            FileLock other(path(), FileLock::OpenExisting);
+            QVERIFY(other.locked());
+            try {
+                TaskFile::Load(model, path());
+                QFAIL("loading a held file succeeded");
+            } catch (const EFOpenError &e) {
+                QCOMPARE(e.message(), QStringLiteral("Cannot open file ") + full);
+            }
+            QVERIFY_THROWS_EXCEPTION(EFCreateError, TaskFile::Save(model, path()));
+        }
+        QCOMPARE(readFile(path()), magicAndCount(0));
+
+        // Unreadable, read-only file and read-only folder, as a user that permissions bind.
+        openUp(m_dir.path());
+        ::chmod(QFile::encodeName(path()).constData(), 0);
+        asUnprivileged([&] { QVERIFY_THROWS_EXCEPTION(EFOpenError, TaskFile::Load(model, path())); });
+        ::chmod(QFile::encodeName(path()).constData(), 0444);
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+        asUnprivileged([&] {
+            try {
+                TaskFile::Save(model, path());
+                QFAIL("saving over a read-only file succeeded");
+            } catch (const EFCreateError &e) {
+                QCOMPARE(e.message(), QStringLiteral("Cannot create file ") + full);
+            }
+        });
+        QCOMPARE(readFile(path()), magicAndCount(0));
+        ::chmod(QFile::encodeName(path()).constData(), 0666);
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0555);
+        asUnprivileged([&] { QVERIFY_THROWS_EXCEPTION(EFCreateError, TaskFile::Save(model, path())); });
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+        QCOMPARE(readFile(path()), magicAndCount(0));
+    }
+
+    void fullDiskLeavesTheOldFileWhole()
+    {
+        // A file size limit makes writes fail the way a full disk does.
+        writeFile(path(), magicAndCount(0));
+        TaskModel model;
+        model.replaceAll(QList<TaskRow>(2000, makeRow(QByteArray(100, 'y'))));
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        bool failed = false;
+        try {
+            TaskFile::Save(model, path());
+        } catch (const EWriteError &e) {
+            failed = e.message().startsWith(QStringLiteral("Cannot write file "));
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(failed);
+        QCOMPARE(readFile(path()), magicAndCount(0));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Tidemarkpost.dat")});
+    }
+
+    void saverWritesOnlyNews()
+    {
+        TaskModel model;
+        model.appendRow(makeRow("abc"));
+        TaskSaver saver(model, path());
+        QVERIFY(saver.SaveIfChanged());
+        QVERIFY(!saver.SaveIfChanged());                  // nothing new
+        model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        QVERIFY(saver.SaveIfChanged());                   // a tick
+        QCOMPARE(TaskFile::Parse(readFile(path())).rows.at(0).Checked, true);
+        writeFile(path(), magicAndCount(0));              // someone else wrote the file
+        QVERIFY(saver.SaveIfChanged());
+        QCOMPARE(TaskFile::Parse(readFile(path())).rows.size(), 1);
+    }
+
+    void saverReportsAFailureOnce()
+    {
+        TaskModel model;
+        model.appendRow(makeRow("abc"));
+        TaskSaver saver(model, path());
+        writeFile(path(), magicAndCount(0));
+        FileLock *other = new FileLock(path(), FileLock::OpenExisting);
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, saver.SaveIfChanged());
+        QVERIFY(!saver.SaveIfChanged());                  // the same failure again: quiet
+        delete other;
+        QVERIFY(saver.SaveIfChanged());                   // success clears it
+        other = new FileLock(path(), FileLock::OpenExisting);
+        model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, saver.SaveIfChanged());
+        delete other;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaskFile)
+#include "tst_taskfile.moc"
