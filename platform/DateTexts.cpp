@@ -310,27 +310,6 @@ const QStringList &dayNames(const Formats &f, bool full)
     return full ? names(f.dayNames, 7, englishDays(true)) : names(f.abbrDayNames, 7, englishDays(false));
 }
 
-// ---- state -----------------------------------------------------------------
-
-struct State {
-    Formats formats;
-    Pattern date;
-    Pattern time;
-
-    explicit State(const Formats &f) : formats(f), date(compileDate(f)), time(compileTime(f)) {}
-};
-
-State &state()
-{
-    static State s([] {
-        Formats f;
-        f.dateFormat = "%d.%m.%Y";
-        f.timeFormat = "%H:%M:%S";
-        return f;
-    }());
-    return s;
-}
-
 // ---- writing -----------------------------------------------------------------
 
 QString number(int value, bool padded, int width = 2)
@@ -608,9 +587,38 @@ std::optional<QTime> timeOf(const Values &v)
     return t;
 }
 
-QList<Unit> units(const Pattern &p)
+// ---- state -----------------------------------------------------------------
+
+// The sort compares rows by reading their dates again and again: everything
+// that depends only on the formats is worked out once.
+struct State {
+    Formats formats;
+    Pattern date;
+    Pattern time;
+    QList<Unit> dateUnits;
+    QList<Unit> timeUnits;
+    QList<Unit> dateTimeUnits;
+
+    explicit State(const Formats &f);
+};
+
+State &state()
 {
-    return unitsOf(p.tokens);
+    static State s([] {
+        Formats f;
+        f.dateFormat = "%d.%m.%Y";
+        f.timeFormat = "%H:%M:%S";
+        return f;
+    }());
+    return s;
+}
+
+State::State(const Formats &f)
+    : formats(f), date(compileDate(f)), time(compileTime(f)),
+      dateUnits(unitsOf(date.tokens)), timeUnits(unitsOf(time.tokens)), dateTimeUnits(dateUnits)
+{
+    dateTimeUnits.append(Unit{{}, false, true});
+    dateTimeUnits.append(timeUnits);
 }
 
 QString notADate(const QString &text) { return QStringLiteral("'%1' is not a valid date").arg(text); }
@@ -741,7 +749,7 @@ QDate StrToDate(const QString &text)
     const State &s = state();
     const QString trimmed = text.trimmed();
     Reader reader(trimmed, s.formats);
-    if (!reader.read(units(s.date), 0, 0, {}, [](const Values &v) { return dateOf(v).has_value(); }))
+    if (!reader.read(s.dateUnits, 0, 0, {}, [](const Values &v) { return dateOf(v).has_value(); }))
         throw EConvertError(notADate(text));
     return *dateOf(reader.values());
 }
@@ -751,7 +759,7 @@ QTime StrToTime(const QString &text)
     const State &s = state();
     const QString trimmed = text.trimmed();
     Reader reader(trimmed, s.formats);
-    if (!reader.read(units(s.time), 0, 0, {}, [](const Values &v) { return timeOf(v).has_value(); }))
+    if (!reader.read(s.timeUnits, 0, 0, {}, [](const Values &v) { return timeOf(v).has_value(); }))
         throw EConvertError(notATime(text));
     return *timeOf(reader.values());
 }
@@ -761,14 +769,10 @@ QDateTime StrToDateTime(const QString &text)
     const State &s = state();
     const QString trimmed = text.trimmed();
     Reader reader(trimmed, s.formats);
-    const QList<Unit> dateUnits = units(s.date);
-    if (reader.read(dateUnits, 0, 0, {}, [](const Values &v) { return dateOf(v).has_value(); }))
+    if (reader.read(s.dateUnits, 0, 0, {}, [](const Values &v) { return dateOf(v).has_value(); }))
         return QDateTime(*dateOf(reader.values()), QTime(0, 0));
-    QList<Unit> both = dateUnits;
-    both.append(Unit{{}, false, true});
-    both.append(units(s.time));
     const auto valid = [](const Values &v) { return dateOf(v) && timeOf(v); };
-    if (!reader.read(both, 0, 0, {}, valid))
+    if (!reader.read(s.dateTimeUnits, 0, 0, {}, valid))
         throw EConvertError(notADateTime(text));
     return QDateTime(*dateOf(reader.values()), *timeOf(reader.values()));
 }
