@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
 #include "platform/Clock.h"
+#include "platform/DateTexts.h"
 #include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "support/ErrorLog.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -115,6 +117,10 @@ private slots:
     {
         QVERIFY(m_folder.isValid());
         g_previousHandler = qInstallMessageHandler(quietAboutRaise);
+        DateTexts::Formats formats;
+        formats.dateFormat = "%d.%m.%Y";
+        formats.timeFormat = "%H:%M:%S";
+        DateTexts::setFormats(formats);
         SetProgramFolderForTests(m_folder.path());
         Form1 = new TForm1;
         AlarmBox = new TAlarmBox;
@@ -452,20 +458,28 @@ private slots:
     void soundFollowsTheSettings_data()
     {
         QTest::addColumn<bool>("sound");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("on") << true << "chime.wav";
-        QTest::newRow("off") << false << "untouched";
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("on") << true << "chime.wav" << 1;
+        QTest::newRow("off") << false << "untouched" << 0;
     }
 
     void soundFollowsTheSettings()
     {
         QFETCH(bool, sound);
-        QFETCH(QString, expected);
+        QFETCH(QString, fileName);
+        QFETCH(int, requests);
         AlarmSound = sound;
         AlarmSoundFile = QStringLiteral("chime.wav");
         AlarmBox->WavePlayer1.FileName = QStringLiteral("untouched");
+        QSignalSpy ended(&AlarmBox->WavePlayer1, &WavePlayer::finished);
         AlarmBox->show();
-        QCOMPARE(AlarmBox->WavePlayer1.FileName, expected);
+        QCOMPARE(AlarmBox->WavePlayer1.FileName, fileName);
+        // Every request ends in `finished`, played or not (there may be no
+        // sound server here); none may come when the sound is off.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), requests, 10000);
+        QTest::qWait(50);
+        QCOMPARE(ended.count(), requests);
         AlarmBox->WavePlayer1.Stop();
     }
 };
