@@ -154,9 +154,9 @@ void TAlarmBox::showEvent(QShowEvent *event)
 
 void TAlarmBox::FormShow()
 {
-    // The stay-on-top flag is set for good; raising and activating brings the
-    // window to the front at each alarm, also when we are not the foreground
-    // program.
+    // The stay-on-top flag keeps the window above other programs' windows;
+    // at each alarm we also ask for the front and the focus, which a window
+    // manager may refuse to a program that is not in the foreground.
     raise();
     activateWindow();
     Label1->setText(AlarmTermin);
