@@ -12,7 +12,7 @@ class QTimer;
 struct AlarmItem {
     enum TriggerKind { tkOneShot };
     QString Name;
-    QDateTime Time;
+    QDateTime Time;   // a null time counts as long past
     TriggerKind Kind = tkOneShot;
 };
 
@@ -21,28 +21,43 @@ class AlarmSchedule : public QObject {
 public:
     explicit AlarmSchedule(QObject *parent = nullptr);
 
+    // Running means active and holding at least one item; the poll timer runs
+    // then and only then. Setting Active, to either value, restarts the pacing
+    // and, when the schedule is running, moves every past Time up to now so
+    // that an alarm missed while inactive fires at the next check.
     bool Active() const { return m_active; }
     void setActive(bool active);
+    bool running() const { return m_active && !m_items.isEmpty(); }
 
-    // The item list. Add returns the new item (empty name, null time, one-shot).
+    // The item list. Add returns the new item (empty name, null time,
+    // one-shot); the reference holds until the list next changes.
     const QList<AlarmItem> &Alarms() const { return m_items; }
     AlarmItem &Add();
     void Clear();
 
-    // Raised for each due item with the schedule, the item and the check's now.
+    // Raised for each due item with the schedule, the item and the check's
+    // now. The item is a copy: the handler may rebuild the list.
     std::function<void(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime)> OnAlarm;
 
-    // One check, as the poll timer runs it; tests call it directly.
+    // One check, as the poll timer runs it; tests call it directly. It does
+    // nothing while another check is handling an alarm, nor sooner than
+    // 1000 ms (monotonic) after the previous check or activation. Due items
+    // fire from the last to the first; a fired item is removed, unless the
+    // handler replaced the list, which ends the check and leaves the new list
+    // to the next one.
     void Check();
     bool timerRunning() const;
 
+    static constexpr int PollIntervalMs = 500;
+    static constexpr qint64 MinCheckSpacingMs = 1000;
+
 private:
-    void updateTimer();
+    void updateTimer(bool restart);
 
     bool m_active = true;
     bool m_busy = false;
     QList<AlarmItem> m_items;
-    qint64 m_lastCheckMs = 0;
-    quint64 m_generation = 0;   // bumped by every change of the list from outside a check
+    qint64 m_lastCheckMs = 0;   // monotonic, so a wall clock set back does not hold checks off
+    quint64 m_generation = 0;   // bumped by every Add and Clear
     QTimer *m_timer = nullptr;
 };
