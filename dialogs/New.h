@@ -1,8 +1,67 @@
 #pragma once
+// The task editor: creates a task or changes the selected one. The caller
+// sets the hand-over texts and opens it modally; OK writes the row itself,
+// sorts the rows and rebuilds the alarm schedule.
 #include <QDialog>
-// The task editor.
+
+class CheckGroupBox;
+class QDateEdit;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+
+// Task texts keep a line break as CR LF; the text boxes use "\n".
+namespace TaskText {
+QString toEditor(const QString &stored);
+QString fromEditor(const QString &edited);
+// Without every leading and trailing character whose code is 0 to 32.
+QString trimmed(const QString &text);
+}
+
 class TNewBox : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int DesignedClientWidth = 338;
+    static constexpr int DesignedClientHeight = 293;
+
     explicit TNewBox(QWidget *parent = nullptr);
+
+    // The pickers' display format for a short date format in strftime form.
+    // The year always shows four digits, so no century has to be guessed.
+    static QString PickerDateFormat(const QByteArray &strftimeFormat);
+
+    QLabel *Label1 = nullptr;
+    QPlainTextEdit *Edit1 = nullptr;
+    CheckGroupBox *GroupBox1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr;
+    CheckGroupBox *GroupBox2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QDateEdit *DateTimePicker2 = nullptr;
+    QTimeEdit *DateTimePicker3 = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+    // The task text as it would be stored: trimmed, line breaks as CR LF.
+    QString TaskTextToStore() const;
+
+    // The handlers. FormShow and OKBtnClick raise their failures; the events
+    // that run them hand the failures to the unexpected-error handler.
+    void FormShow();
+    void Edit1Change();
+    void GroupBox1CheckBoxClick();
+    void GroupBox2CheckBoxClick();
+    void OKBtnClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void OKBtnPressed();
+    // Says so and gives false when the data file could not hold the task.
+    bool FitsTheDataFile();
+    void centreOnScreen();
+    void fitToFont();
 };

@@ -1,0 +1,231 @@
+// The delete command and its confirmation, driven through the main window.
+#include "alarms/AlarmSchedule.h"
+#include "app/TaskListView.h"
+#include "app/Unit1.h"
+#include "app/Unit1Globals.h"
+#include "dialogs/Del.h"
+#include "platform/Clock.h"
+#include "platform/DateTexts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TextCodec.h"
+#include "tasks/TaskModel.h"
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using Row = TaskRow;
+
+namespace {
+Row task(const QString &text, const QString &termin = {}, const QString &alarmDate = {}, const QString &alarmTime = {})
+{
+    Row r;
+    r.Caption = TextCodec::encode(text);
+    r.SubItems = {TextCodec::encode(termin), TextCodec::encode(alarmDate), TextCodec::encode(alarmTime)};
+    r.ImageIndex = alarmDate.isEmpty() ? Row::NoAlarm : Row::BellYellow;
+    return r;
+}
+
+QStringList captions()
+{
+    QStringList list;
+    for (const Row &r : Form1->Tasks->rows())
+        list << TextCodec::decode(r.Caption);
+    return list;
+}
+
+QStringList alarmNames()
+{
+    QStringList names;
+    for (const AlarmItem &a : Form1->Alarmy->Alarms())
+        names << a.Name;
+    names.sort();
+    return names;
+}
+}
+
+class TestDelBox : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+
+    // Three tasks in their sorted order; the last one has an alarm.
+    void setRows()
+    {
+        Form1->Tasks->replaceAll({task(QStringLiteral("Call\r\nmom")),
+                                  task(QStringLiteral("Buy <b>milk</b>"), QStringLiteral("10.05.2024")),
+                                  task(QStringLiteral("Pay"), QStringLiteral("20.05.2024"), QStringLiteral("19.05.2024"),
+                                       QStringLiteral("08:00:00"))});
+        Form1->RebuildAlarms();
+    }
+
+    void select(int row)
+    {
+        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    // Runs the delete command on `row` and `drive` once the dialog is up;
+    // whatever `drive` leaves open is cancelled.
+    void whileAsking(int row, const std::function<void()> &drive)
+    {
+        select(row);
+        bool ran = false;
+        QTimer::singleShot(0, DelBox, [&] {
+            ran = true;
+            drive();
+            if (DelBox->isVisible())
+                DelBox->reject();
+        });
+        Form1->MenuDelClick();
+        QVERIFY(ran);
+        QVERIFY(!DelBox->isVisible());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        SetProgramFolderForTests(m_folder.path() + QLatin1Char('/'));
+        DateTexts::Formats formats;
+        formats.dateFormat = "%d.%m.%Y";
+        formats.timeFormat = "%H:%M:%S";
+        DateTexts::setFormats(formats);
+        Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        Form1 = new TForm1;
+        Form1->ApplyLanguage();
+        DelBox = new TDelBox;
+        MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
+    }
+
+    void cleanupTestCase()
+    {
+        MessageBoxes::SetTestHook({});
+        Clock::reset();
+        delete DelBox;
+        DelBox = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void init() { setRows(); }
+
+    void showsDueDateAndText_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("undated, two lines") << 0 << QStringLiteral(" - Call\nmom");
+        QTest::newRow("dated, markup shown as typed") << 1 << QStringLiteral("10.05.2024 - Buy <b>milk</b>");
+    }
+
+    void showsDueDateAndText()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, shown);
+        whileAsking(row, [&] {
+            QCOMPARE(DelBox->Label2->toPlainText(), shown);
+            QVERIFY(DelBox->Label2->isReadOnly());
+            QCOMPARE(DelBox->windowTitle(), QStringLiteral("Vymazanie"));
+        });
+    }
+
+    void longTextWrapsAndScrolls()
+    {
+        Form1->Tasks->replaceAll({task(QString(40, QLatin1Char('x')) + QStringLiteral(" ") + QString(2000, QLatin1Char('y')))});
+        whileAsking(0, [] {
+            QScrollBar *bar = DelBox->Label2->verticalScrollBar();
+            QVERIFY(bar->maximum() > 0);
+            QCOMPARE(DelBox->Label2->horizontalScrollBar()->maximum(), 0);
+            // Tab goes between the buttons only.
+            DelBox->OKBtn->setFocus();
+            QTest::keyClick(DelBox->OKBtn, Qt::Key_Tab);
+            QCOMPARE(DelBox->focusWidget(), DelBox->CancelBtn);
+            QTest::keyClick(DelBox->CancelBtn, Qt::Key_Tab);
+            QCOMPARE(DelBox->focusWidget(), DelBox->OKBtn);
+        });
+    }
+
+    void confirmDeletesTheSelectedRow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("OK button") << QStringLiteral("button");
+        QTest::newRow("Enter") << QStringLiteral("enter");
+        QTest::newRow("Enter after clicking into the text") << QStringLiteral("enter in text");
+    }
+
+    void confirmDeletesTheSelectedRow()
+    {
+        QFETCH(QString, how);
+        QCOMPARE(alarmNames(), QStringList{u"2"_s});
+        whileAsking(1, [&] {
+            if (how == QLatin1String("button")) {
+                QTest::mouseClick(DelBox->OKBtn, Qt::LeftButton);
+            } else if (how == QLatin1String("enter")) {
+                QTest::keyClick(DelBox->focusWidget(), Qt::Key_Return);
+            } else {
+                QTest::mouseClick(DelBox->Label2->viewport(), Qt::LeftButton);
+                QTest::keyClick(DelBox->Label2, Qt::Key_Return);
+            }
+            QVERIFY(!DelBox->isVisible());
+        });
+        QCOMPARE(captions(), (QStringList{u"Call\r\nmom"_s, u"Pay"_s}));
+        QCOMPARE(alarmNames(), QStringList{u"1"_s});   // the alarm moved up with its row
+
+        // The last task goes as well.
+        whileAsking(0, [] { DelBox->OKBtn->click(); });
+        whileAsking(0, [] { DelBox->OKBtn->click(); });
+        QCOMPARE(Form1->Tasks->count(), 0);
+        QVERIFY(alarmNames().isEmpty());
+    }
+
+    void cancelLeavesTheList_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << QStringLiteral("button");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+
+    void cancelLeavesTheList()
+    {
+        QFETCH(QString, how);
+        const QList<Row> before = Form1->Tasks->rows();
+        const quint64 revision = Form1->Tasks->revision();
+        whileAsking(2, [&] {
+            if (how == QLatin1String("button"))
+                QTest::mouseClick(DelBox->CancelBtn, Qt::LeftButton);
+            else if (how == QLatin1String("esc"))
+                QTest::keyClick(DelBox->focusWidget(), Qt::Key_Escape);
+            else
+                DelBox->close();
+            QVERIFY(!DelBox->isVisible());
+        });
+        QCOMPARE(Form1->Tasks->rows(), before);
+        QCOMPARE(Form1->Tasks->revision(), revision);
+        QCOMPARE(alarmNames(), QStringList{u"2"_s});
+    }
+
+    void nothingClipped()
+    {
+        whileAsking(0, [] {
+            QVERIFY(DelBox->Label1->width() >= DelBox->Label1->sizeHint().width());
+            QVERIFY(DelBox->Label1->height() >= DelBox->Label1->sizeHint().height());
+            QVERIFY(DelBox->Label1->geometry().bottom() < DelBox->Label2->y());
+            for (QPushButton *button : {DelBox->OKBtn, DelBox->CancelBtn}) {
+                const QFontMetrics fm(button->font());
+                QVERIFY2(fm.horizontalAdvance(button->text()) + 8 <= button->width() && fm.height() + 4 <= button->height(),
+                         qPrintable(button->text()));
+            }
+            QCOMPARE(DelBox->size(), QSize(TDelBox::DesignedClientWidth, TDelBox::DesignedClientHeight));
+            QCOMPARE(DelBox->minimumSize(), DelBox->maximumSize());
+        });
+    }
+};
+
+QTEST_MAIN(TestDelBox)
+#include "tst_delbox.moc"
