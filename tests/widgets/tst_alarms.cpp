@@ -1,0 +1,451 @@
+// Alarms through the main window: which rows the rebuild schedules and under
+// which names, when the alarms fire and in what order, and how the answers in
+// the alarm dialog, a tick, a delete and a fresh start bear on the schedule.
+// The clock is set and the checks are run by hand; the dialog is answered
+// from its own event loop as soon as it shows.
+#include "alarms/Alarm.h"
+#include "alarms/AlarmSchedule.h"
+#include "app/TaskListView.h"
+#include "app/Unit1.h"
+#include "app/Unit1Globals.h"
+#include "dialogs/Del.h"
+#include "dialogs/New.h"
+#include "platform/Clock.h"
+#include "platform/DateTexts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TextCodec.h"
+#include "settings/Settings.h"
+#include "support/About.h"
+#include "support/Errors.h"
+#include "support/TestSupport.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskModel.h"
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+TaskRow task(const QString &text, const QString &alarmDate = {}, const QString &alarmTime = {}, bool done = false,
+             const QString &termin = {})
+{
+    TaskRow r;
+    r.Caption = TextCodec::encode(text);
+    r.Checked = done;
+    r.SubItems = {TextCodec::encode(termin), TextCodec::encode(alarmDate), TextCodec::encode(alarmTime)};
+    r.ImageIndex = alarmDate.isEmpty() ? TaskRow::NoAlarm : done ? TaskRow::BellGrey : TaskRow::BellYellow;
+    return r;
+}
+
+QStringList schedule()
+{
+    QStringList items;
+    for (const AlarmItem &item : Form1->Alarmy->Alarms())
+        items << item.Name + u'@' + item.Time.toString(Qt::ISODate);
+    return items;
+}
+
+QString subText(int row, TaskRow::SubText which) { return TextCodec::decode(Form1->Tasks->row(row).SubItems.at(which)); }
+
+// The offscreen platform cannot raise windows and says so at every showing.
+QtMessageHandler g_previousHandler = nullptr;
+void quietAboutRaise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message != "This plugin does not support raise()"_L1)
+        g_previousHandler(type, context, message);
+}
+
+enum class Answer { Confirm, Snooze, Close };
+}
+Q_DECLARE_METATYPE(TaskRow)
+Q_DECLARE_METATYPE(Answer)
+
+class TestAlarms : public QObject {
+    Q_OBJECT
+
+    // A Thursday morning; the alarms of most cases lie around it.
+    const QDateTime m_now{QDate(2026, 12, 17), QTime(10, 23, 0)};
+
+    QTemporaryDir m_folder;
+    int m_messageBoxes = 0;
+
+    // What the alarm dialog showed, "row:text" per showing, and how it was
+    // answered; answers are taken in order, Confirm when none is left.
+    QStringList m_shown;
+    QList<Answer> m_answers;
+    QString m_snoozeAmount = u"5"_s;
+
+    void setRows(const QList<TaskRow> &rows)
+    {
+        Form1->Tasks->replaceAll(rows);
+        Form1->RebuildAlarms();
+    }
+
+    // The next check comes a second after the one before, as the poll has it.
+    void nextCheck(qint64 ms = 1000)
+    {
+        Clock::advance(ms);
+        Form1->Alarmy->Check();
+    }
+
+    // Runs a check at the given time of today.
+    void checkAt(const QTime &time)
+    {
+        Clock::set(QDateTime(m_now.date(), time).addMSecs(-1000));
+        nextCheck();
+    }
+
+    void answer()
+    {
+        const Answer a = m_answers.isEmpty() ? Answer::Confirm : m_answers.takeFirst();
+        switch (a) {
+        case Answer::Confirm:
+            AlarmBox->PotvrdBtn->click();
+            break;
+        case Answer::Snooze:
+            AlarmBox->Edit1->setText(m_snoozeAmount);
+            AlarmBox->PosunBtn->click();
+            break;
+        case Answer::Close:
+            AlarmBox->close();
+            break;
+        }
+    }
+
+    void deleteRow(int row)
+    {
+        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTimer::singleShot(0, DelBox, [] { DelBox->OKBtn->click(); });
+        Form1->MenuDelClick();
+        QVERIFY(!DelBox->isVisible());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == AlarmBox && event->type() == QEvent::Show) {
+            m_shown << QString::number(AlarmRow) + u':' + AlarmText;
+            QTimer::singleShot(0, AlarmBox, [this] { answer(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        g_previousHandler = qInstallMessageHandler(quietAboutRaise);
+        SetProgramFolderForTests(m_folder.path() + u'/');
+        DateTexts::Formats formats;
+        formats.dateFormat = "%d.%m.%Y";
+        formats.timeFormat = "%H:%M:%S";
+        DateTexts::setFormats(formats);
+        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &) {
+            ++m_messageBoxes;
+            return MessageBoxes::Result::Ok;
+        });
+        AlarmSound = false;
+
+        Form1 = new TForm1;
+        Form1->FormCreate();
+        AboutBox = new TAboutBox;
+        NewBox = new TNewBox;
+        SetBox = new TSetBox;
+        DelBox = new TDelBox;
+        AlarmBox = new TAlarmBox;
+        AlarmBox->installEventFilter(this);
+        AlarmSound = false;
+    }
+
+    void cleanupTestCase()
+    {
+        MessageBoxes::SetTestHook({});
+        delete AlarmBox;
+        delete DelBox;
+        delete SetBox;
+        delete NewBox;
+        delete AboutBox;
+        delete Form1;
+        AlarmBox = nullptr;
+        DelBox = nullptr;
+        SetBox = nullptr;
+        NewBox = nullptr;
+        AboutBox = nullptr;
+        Form1 = nullptr;
+        SetProgramFolderForTests(QString());
+        qInstallMessageHandler(g_previousHandler);
+    }
+
+    void init()
+    {
+        Clock::set(m_now);
+        m_shown.clear();
+        m_answers.clear();
+        m_snoozeAmount = u"5"_s;
+        m_messageBoxes = 0;
+    }
+
+    void cleanup()
+    {
+        if (AlarmBox->isVisible())
+            AlarmBox->done(QDialog::Rejected);
+        Clock::reset();
+    }
+
+    void rebuildSchedulesUndoneRowsWithAnAlarm_data()
+    {
+        QTest::addColumn<QList<TaskRow>>("rows");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("nothing to schedule") << QList<TaskRow>{task(u"a"_s), task(u"b"_s, {}, {}, true)} << QStringList{};
+        QTest::newRow("names are row indexes")
+            << QList<TaskRow>{task(u"a"_s), task(u"b"_s), task(u"c"_s, u"17.12.2026"_s, u"11:00:00"_s),
+                              task(u"d"_s, u"18.12.2026"_s, u"09:15:30"_s)}
+            << QStringList{u"2@2026-12-17T11:00:00"_s, u"3@2026-12-18T09:15:30"_s};
+        QTest::newRow("done rows skipped")
+            << QList<TaskRow>{task(u"a"_s, u"17.12.2026"_s, u"11:00:00"_s, true), task(u"b"_s, u"17.12.2026"_s, u"12:00:00"_s),
+                              task(u"c"_s, u"18.12.2026"_s, u"09:30:00"_s, true)}
+            << QStringList{u"1@2026-12-17T12:00:00"_s};
+        QTest::newRow("done row's texts not even read")
+            << QList<TaskRow>{task(u"a"_s, u"soon"_s, u"later"_s, true)} << QStringList{};
+        QTest::newRow("time without a date is no alarm") << QList<TaskRow>{task(u"a"_s, {}, u"11:00:00"_s)} << QStringList{};
+        QTest::newRow("date without a time is its midnight")
+            << QList<TaskRow>{task(u"a"_s, u"18.12.2026"_s, {})} << QStringList{u"0@2026-12-18T00:00:00"_s};
+        QTest::newRow("short fields read")
+            << QList<TaskRow>{task(u"a"_s, u"1.2.2027"_s, u"7:05"_s)} << QStringList{u"0@2027-02-01T07:05:00"_s};
+        QTest::newRow("past alarm moved up to the rebuild")
+            << QList<TaskRow>{task(u"a"_s, u"16.12.2026"_s, u"08:00:00"_s), task(u"b"_s, u"17.12.2026"_s, u"10:30:00"_s)}
+            << QStringList{u"0@2026-12-17T10:23:00"_s, u"1@2026-12-17T10:30:00"_s};
+    }
+
+    void rebuildSchedulesUndoneRowsWithAnAlarm()
+    {
+        QFETCH(QList<TaskRow>, rows);
+        QFETCH(QStringList, expected);
+        setRows(rows);
+        QCOMPARE(schedule(), expected);
+        QVERIFY(Form1->Alarmy->Active());
+        // No alarm, no poll: an idle program does not wake up for nothing.
+        QCOMPARE(Form1->Alarmy->timerRunning(), !expected.isEmpty());
+        // A second rebuild replaces the schedule rather than adding to it.
+        Form1->RebuildAlarms();
+        QCOMPARE(schedule(), expected);
+    }
+
+    void unconvertibleAlarmStopsTheRebuild_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("no such day") << u"31.02.2027"_s << u"09:00:00"_s;
+        QTest::newRow("no such time") << u"18.12.2026"_s << u"25:61:00"_s;
+        QTest::newRow("another region's date") << u"12/18/2026"_s << u"9:00:00 AM"_s;
+    }
+
+    void unconvertibleAlarmStopsTheRebuild()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        Form1->Tasks->replaceAll({task(u"due"_s, u"17.12.2026"_s, u"10:00:00"_s), task(u"broken"_s, date, time),
+                                  task(u"after"_s, u"17.12.2026"_s, u"10:00:00"_s)});
+        QVERIFY_THROWS_EXCEPTION(EConvertError, Form1->RebuildAlarms());
+        QVERIFY(!Form1->Alarmy->Active());
+        QVERIFY(!Form1->Alarmy->timerRunning());
+        QVERIFY(!schedule().join(u' ').contains(u"2@"_s));
+
+        // Inactive means silent, also for the due alarm added before the failure.
+        nextCheck(5000);
+        QCOMPARE(m_shown, QStringList{});
+
+        // Once the row is mended, the next rebuild brings both alarms back.
+        TaskRow mended = Form1->Tasks->row(1);
+        mended.SubItems[TaskRow::AlarmDate].clear();
+        Form1->Tasks->setRow(1, mended);
+        Form1->RebuildAlarms();
+        QVERIFY(Form1->Alarmy->Active());
+        nextCheck();
+        QCOMPARE(m_shown, (QStringList{u"2:after"_s, u"0:due"_s}));
+    }
+
+    void missedAlarmFiresAfterTheFirstShow()
+    {
+        // The alarm passed a minute before the start; a done task's passed
+        // alarm stays quiet, a later one waits for its moment.
+        TestSupport::writeFile(ProgramFolder() + TaskFile::FileName,
+                               TaskFile::Serialize({task(u"Missed"_s, u"17.12.2026"_s, u"10:22:00"_s),
+                                                    task(u"Done"_s, u"17.12.2026"_s, u"09:00:00"_s, true),
+                                                    task(u"Later"_s, u"17.12.2026"_s, u"11:00:00"_s)}));
+        delete Form1;
+        Form1 = new TForm1;
+        Form1->FormCreate();
+        QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T11:00:00"_s}));
+
+        Clock::advance(600);   // the other windows are being created
+        Form1->show();
+        // The first show rebuilt the schedule, so its pacing starts again there.
+        nextCheck(900);
+        QCOMPARE(m_shown, QStringList{});
+        nextCheck(100);
+        QCOMPARE(m_shown, QStringList{u"0:Missed"_s});
+        QCOMPARE(schedule(), QStringList{u"2@2026-12-17T11:00:00"_s});
+        Form1->hide();
+    }
+
+    void alarmsDueTogetherFireOneAfterAnother()
+    {
+        setRows({task(u"First row"_s, u"17.12.2026"_s, u"10:20:00"_s), task(u"No alarm"_s),
+                 task(u"Third row"_s, u"17.12.2026"_s, u"10:21:00"_s)});
+        // While the first dialog is open, time passes and the poll goes on;
+        // no second dialog comes over it. (Queued before the answer, so it
+        // runs first in the dialog's loop.)
+        bool checkedWhileOpen = false;
+        QTimer::singleShot(0, AlarmBox, [&] {
+            nextCheck(3000);
+            QCOMPARE(m_shown.size(), 1);
+            checkedWhileOpen = true;
+        });
+        nextCheck();
+        QVERIFY(checkedWhileOpen);
+        QCOMPARE(m_shown, (QStringList{u"2:Third row"_s, u"0:First row"_s}));
+        QCOMPARE(subText(2, TaskRow::AlarmDate), QString());
+        QCOMPARE(subText(0, TaskRow::AlarmDate), QString());
+        QVERIFY(schedule().isEmpty());
+        QVERIFY(!Form1->Alarmy->timerRunning());
+    }
+
+    void doneFlagCountsAsOfTheLastRebuild_data()
+    {
+        QTest::addColumn<bool>("doneAtRebuild");
+        QTest::addColumn<bool>("rebuildAfterTick");
+        QTest::addColumn<bool>("fires");
+        QTest::newRow("ticked after the rebuild: still fires") << false << false << true;
+        QTest::newRow("ticked, then rebuilt: quiet") << false << true << false;
+        QTest::newRow("unticked after the rebuild: quiet") << true << false << false;
+        QTest::newRow("unticked, then rebuilt: fires at once") << true << true << true;
+    }
+
+    void doneFlagCountsAsOfTheLastRebuild()
+    {
+        QFETCH(bool, doneAtRebuild);
+        QFETCH(bool, rebuildAfterTick);
+        QFETCH(bool, fires);
+        setRows({task(u"Pay"_s, u"17.12.2026"_s, u"10:00:00"_s, doneAtRebuild), task(u"Later"_s, u"18.12.2026"_s, u"10:00:00"_s)});
+        QVERIFY(Form1->Tasks->setData(Form1->Tasks->index(0, 0), doneAtRebuild ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(Form1->Tasks->row(0).Checked, !doneAtRebuild);
+        if (rebuildAfterTick)
+            Form1->RebuildAlarms();
+        nextCheck();
+        QCOMPARE(m_shown, fires ? QStringList{u"0:Pay"_s} : QStringList{});
+        QCOMPARE(Form1->Tasks->row(0).Checked, !doneAtRebuild);   // an alarm never ticks or unticks
+    }
+
+    void deleteKeepsEachAlarmWithItsTask_data()
+    {
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QStringList>("fired");
+        QTest::newRow("row above both alarms") << 0 << QStringList{u"0:Call"_s, u"1:Pay"_s};
+        QTest::newRow("row of the first alarm") << 1 << QStringList{u"1:Pay"_s};
+        QTest::newRow("row below the first alarm") << 2 << QStringList{u"1:Call"_s};
+    }
+
+    void deleteKeepsEachAlarmWithItsTask()
+    {
+        QFETCH(int, deleted);
+        QFETCH(QStringList, fired);
+        setRows({task(u"Buy"_s, {}, {}, false, u"10.12.2026"_s), task(u"Call"_s, u"17.12.2026"_s, u"10:30:00"_s),
+                 task(u"Pay"_s, u"17.12.2026"_s, u"10:45:00"_s)});
+        deleteRow(deleted);
+        QCOMPARE(Form1->Tasks->count(), 2);
+        checkAt(QTime(10, 30));
+        checkAt(QTime(10, 45));
+        QCOMPARE(m_shown, fired);
+        QCOMPARE(m_messageBoxes, 0);
+    }
+
+    void snoozedAlarmFiresAgainAtItsNewMoment()
+    {
+        setRows({task(u"Upper"_s, u"17.12.2026"_s, u"10:20:00"_s), task(u"Lower"_s, u"17.12.2026"_s, u"10:21:00"_s)});
+        Clock::set(QDateTime(m_now.date(), QTime(10, 23, 41)));
+        m_answers = {Answer::Snooze, Answer::Confirm, Answer::Confirm};
+        nextCheck();   // 10:23:42
+        // The snooze rebuilt the schedule: the other due alarm waits for the next check.
+        QCOMPARE(m_shown, QStringList{u"1:Lower"_s});
+        QCOMPARE(subText(1, TaskRow::AlarmDate), u"17.12.2026"_s);
+        QCOMPARE(subText(1, TaskRow::AlarmTime), u"10:28:00"_s);
+        QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:42"_s, u"1@2026-12-17T10:28:00"_s}));
+
+        nextCheck();
+        QCOMPARE(m_shown, (QStringList{u"1:Lower"_s, u"0:Upper"_s}));
+
+        checkAt(QTime(10, 27, 59));
+        QCOMPARE(m_shown.size(), 2);
+        nextCheck();   // 10:28:00
+        QCOMPARE(m_shown, (QStringList{u"1:Lower"_s, u"0:Upper"_s, u"1:Lower"_s}));
+        QVERIFY(schedule().isEmpty());
+    }
+
+    void snoozeByNothingFiresAgainAtTheNextCheck_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("zero") << u"0"_s;
+        QTest::newRow("negative") << u"-3"_s;
+    }
+
+    void snoozeByNothingFiresAgainAtTheNextCheck()
+    {
+        QFETCH(QString, amount);
+        setRows({task(u"Again"_s, u"17.12.2026"_s, u"10:20:00"_s)});
+        m_snoozeAmount = amount;
+        m_answers = {Answer::Snooze, Answer::Confirm};
+        nextCheck();
+        QCOMPARE(m_shown, QStringList{u"0:Again"_s});
+        nextCheck();
+        QCOMPARE(m_shown, (QStringList{u"0:Again"_s, u"0:Again"_s}));
+        QCOMPARE(subText(0, TaskRow::AlarmDate), QString());
+    }
+
+    void answerDecidesWhetherTheAlarmComesBack_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("confirm") << Answer::Confirm << false;
+        QTest::newRow("title-bar close") << Answer::Close << true;
+    }
+
+    void answerDecidesWhetherTheAlarmComesBack()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(bool, comesBack);
+        const TaskRow before = task(u"Pay <b>rent</b>"_s, u"17.12.2026"_s, u"10:20:00"_s, false, u"20.12.2026"_s);
+        setRows({before});
+        m_answers = {answer, Answer::Confirm};
+        nextCheck();
+        QCOMPARE(m_shown.size(), 1);
+        // Either way the fired alarm is gone from the schedule until a rebuild.
+        QVERIFY(schedule().isEmpty());
+        QVERIFY(!Form1->Alarmy->timerRunning());
+
+        const TaskRow &row = Form1->Tasks->row(0);
+        QCOMPARE(row.Caption, before.Caption);
+        QCOMPARE(row.Checked, before.Checked);
+        QCOMPARE(row.SubItems.at(TaskRow::Termin), before.SubItems.at(TaskRow::Termin));
+        if (comesBack) {
+            QCOMPARE(row, before);
+        } else {
+            QCOMPARE(row.SubItems.at(TaskRow::AlarmDate), QByteArray());
+            QCOMPARE(row.SubItems.at(TaskRow::AlarmTime), QByteArray());
+            QCOMPARE(row.ImageIndex, qint32(TaskRow::NoAlarm));
+        }
+
+        Form1->RebuildAlarms();
+        nextCheck();
+        QCOMPARE(m_shown.size(), comesBack ? 2 : 1);
+    }
+};
+
+QTEST_MAIN(TestAlarms)
+#include "tst_alarms.moc"
