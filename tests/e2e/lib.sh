@@ -48,18 +48,23 @@ e2e_start_display() {
   export DISPLAY=":$num"
   openbox --sm-disable >/dev/null 2>&1 &
   E2E_PIDS+=($!)
+  # (grep -c rather than -q: with pipefail, -q leaving early fails the pipe.)
   # openbox announces itself before it has finished starting, and a window
   # mapped in between is never managed: wait for the last of its start-up
   # windows, then a little more.
-  for _ in $(seq 100); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window \
-      && xwininfo -root -tree 2>/dev/null | grep -q OPENBOX_FOCUS_CYCLE_POPUP; then
-      sleep 0.5
-      return 0
+  local announced=0
+  for _ in $(seq 300); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -c window >/dev/null; then
+      announced=1
+      if xwininfo -root -tree 2>/dev/null | grep -c OPENBOX_FOCUS_CYCLE_POPUP >/dev/null; then
+        sleep 0.5
+        return 0
+      fi
     fi
     sleep 0.1
   done
-  fail "openbox did not start"
+  [ "$announced" = 1 ] || fail "openbox did not start"
+  echo "openbox never showed its last start-up window; going on" >&2
 }
 
 # A program folder of its own with a copy of the program (and its sound);

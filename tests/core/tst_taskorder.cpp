@@ -1,0 +1,117 @@
+// The order of the rows: by due date, undated rows first or last, equal
+// rows keeping their order, and a failed sort leaving the rows alone.
+#include "platform/DateTexts.h"
+#include "support/Errors.h"
+#include "tasks/TaskModel.h"
+#include "tasks/TaskOrder.h"
+#include <QTest>
+
+namespace {
+TaskRow row(const char *caption, const QString &due, bool done = false)
+{
+    TaskRow r;
+    r.Caption = caption;
+    r.Checked = done;
+    r.SubItems = {due.toUtf8(), "", ""};
+    return r;
+}
+
+QStringList captions(const TaskModel &m)
+{
+    QStringList out;
+    for (const TaskRow &r : m.rows())
+        out << QString::fromUtf8(r.Caption);
+    return out;
+}
+}
+
+class TestTaskOrder : public QObject {
+    Q_OBJECT
+private slots:
+    void compareText_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("equal") << "2024.05.17" << "2024.05.17" << 0;
+        QTest::newRow("earlier day") << "2024.05.16" << "2024.05.17" << -1;
+        QTest::newRow("a-z folded") << "abc" << "ABC" << 0;
+        QTest::newRow("only a-z folded") << QStringLiteral("á") << QStringLiteral("Á") << 1;
+        QTest::newRow("shorter first") << "2024" << "2024.01" << -1;
+        QTest::newRow("separator against dot") << "2100/01/01" << "2100.01.01" << 1;
+    }
+    void compareText()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const int r = TaskOrder::CompareText(a, b);
+        QCOMPARE((r > 0) - (r < 0), sign);
+    }
+
+    void sort_data()
+    {
+        QTest::addColumn<QByteArray>("dateFormat");
+        QTest::addColumn<bool>("undatedLast");
+        QTest::addColumn<QList<TaskRow>>("rows");
+        QTest::addColumn<QStringList>("order");
+
+        const QList<TaskRow> mixed = {row("later", "18.05.2024"), row("none1", ""), row("first", "16.05.2024"),
+                                      row("none2", ""), row("today", "17.05.2024")};
+        QTest::newRow("undated first") << QByteArray("%d.%m.%Y") << false << mixed
+                                       << QStringList{"none1", "none2", "first", "today", "later"};
+        QTest::newRow("undated last") << QByteArray("%d.%m.%Y") << true << mixed
+                                      << QStringList{"first", "today", "later", "none1", "none2"};
+
+        for (const char *fmt : {"%m/%d/%Y", "%Y-%m-%d"}) {
+            QList<TaskRow> rows;
+            for (auto [name, date] : {std::pair{"c", QDate(2025, 1, 2)}, {"a", QDate(2024, 12, 31)}, {"b", QDate(2025, 1, 1)}}) {
+                DateTexts::setFormats({fmt, "%H:%M:%S"});
+                rows << row(name, DateTexts::DateToStr(date));
+            }
+            QTest::newRow(fmt) << QByteArray(fmt) << false << rows << QStringList{"a", "b", "c"};
+        }
+
+        const QList<TaskRow> far = {row("y2150", "01.06.2150"), row("none", ""), row("y1850", "01.06.1850"),
+                                    row("y2000", "01.06.2000")};
+        QTest::newRow("2150 after undated when last") << QByteArray("%d.%m.%Y") << true << far
+                                                      << QStringList{"y1850", "y2000", "none", "y2150"};
+        QTest::newRow("1850 before undated when first") << QByteArray("%d.%m.%Y") << false << far
+                                                        << QStringList{"y1850", "none", "y2000", "y2150"};
+
+        QTest::newRow("done row keeps its place by date")
+            << QByteArray("%d.%m.%Y") << false
+            << QList<TaskRow>{row("b", "02.01.2025"), row("done", "01.01.2025", true), row("c", "03.01.2025")}
+            << QStringList{"done", "b", "c"};
+        QTest::newRow("equal dates keep their order")
+            << QByteArray("%d.%m.%Y") << false
+            << QList<TaskRow>{row("z", "05.05.2025"), row("x", "01.01.2025"), row("a", "05.05.2025"), row("m", "05.05.2025")}
+            << QStringList{"x", "z", "a", "m"};
+    }
+    void sort()
+    {
+        QFETCH(QByteArray, dateFormat);
+        QFETCH(bool, undatedLast);
+        QFETCH(QList<TaskRow>, rows);
+        QFETCH(QStringList, order);
+        DateTexts::setFormats({dateFormat, "%H:%M:%S"});
+        TaskModel model;
+        model.replaceAll(rows);
+        TaskOrder::SortRows(model, undatedLast);
+        QCOMPARE(captions(model), order);
+    }
+
+    void failedSortLeavesTheOrder()
+    {
+        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
+        TaskModel model;
+        model.replaceAll({row("c", "03.01.2025"), row("a", "01.01.2025"), row("bad", "2025-01-02"), row("b", "02.01.2025")});
+        const quint64 revision = model.revision();
+        QVERIFY_THROWS_EXCEPTION(EConvertError, TaskOrder::SortRows(model, false));
+        QCOMPARE(captions(model), (QStringList{"c", "a", "bad", "b"}));
+        QCOMPARE(model.revision(), revision);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaskOrder)
+#include "tst_taskorder.moc"
