@@ -67,21 +67,24 @@ private:
     qsizetype m_pos;
 };
 
-void put16(QByteArray &out, quint16 v)
+// Serialize sizes the buffer first and writes into it directly: appending
+// field by field spent more time in QByteArray's bookkeeping than in copying.
+char *put16(char *p, quint16 v)
 {
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
+    qToLittleEndian(v, p);
+    return p + 2;
 }
 
-void putText(QByteArray &out, const QByteArray &text)
+char *putText(char *p, const QByteArray &text)
 {
     if (text.size() > MaxTextBytes)
         throw ERangeError(QStringLiteral("A task text of %1 bytes is longer than the data file can hold (%2 bytes)")
                               .arg(text.size())
                               .arg(MaxTextBytes));
-    put16(out, quint16(text.size()));
-    out.append(text);
+    p = put16(p, quint16(text.size()));
+    if (!text.isEmpty())
+        std::memcpy(p, text.constData(), size_t(text.size()));
+    return p + text.size();
 }
 }
 
@@ -137,22 +140,22 @@ QByteArray Serialize(const QList<TaskRow> &rows)
         for (const QByteArray &s : r.SubItems)
             size += 2 + s.size();
     }
-    QByteArray out;
-    out.reserve(size);
-    out.append(Magic, MagicSize);
-    put16(out, quint16(rows.size()));
+    QByteArray out(size, Qt::Uninitialized);
+    char *p = out.data();
+    std::memcpy(p, Magic, MagicSize);
+    p = put16(p + MagicSize, quint16(rows.size()));
     for (const TaskRow &r : rows) {
         if (r.SubItems.size() > 65535)
             throw ERangeError(QStringLiteral("A task has more sub-texts than the data file can hold"));
-        put16(out, quint16(r.SubItems.size()));
-        out.append(char(r.Checked ? 1 : 0));
-        char idx[4];
-        qToLittleEndian(r.ImageIndex, idx);
-        out.append(idx, 4);
-        putText(out, r.Caption);
+        p = put16(p, quint16(r.SubItems.size()));
+        *p++ = char(r.Checked ? 1 : 0);
+        qToLittleEndian(r.ImageIndex, p);
+        p += 4;
+        p = putText(p, r.Caption);
         for (const QByteArray &s : r.SubItems)
-            putText(out, s);
+            p = putText(p, s);
     }
+    Q_ASSERT(p == out.constData() + out.size());
     return out;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/DateTexts.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskModel.h"
+#include <QHash>
 #include <algorithm>
 #include <numeric>
 
@@ -48,11 +49,19 @@ void SortRows(TaskModel &model, bool noTerminSortEnd)
     // The keys are worked out once; the order is the one the row comparison
     // gives, since undated rows compare with each other as equal and with
     // dated rows by the sentinel, just as their keys do.
+    // Many rows share a due date, and converting the text is most of the
+    // work, so each distinct text is converted once.
     const QList<TaskRow> &rows = model.rows();
     QList<QString> keys;
     keys.reserve(rows.size());
-    for (const TaskRow &r : rows)
-        keys.append(SortKey(r, noTerminSortEnd));   // may raise before anything moved
+    QHash<QByteArray, QString> keyOfText;
+    for (const TaskRow &r : rows) {
+        const QByteArray &termin = r.SubItems.value(TaskRow::Termin);
+        auto known = keyOfText.constFind(termin);
+        if (known == keyOfText.cend())
+            known = keyOfText.insert(termin, SortKey(r, noTerminSortEnd));   // may raise before anything moved
+        keys.append(*known);
+    }
     QList<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
