@@ -1,0 +1,319 @@
+// The task list as it is drawn: colours and strike-out by due date, the bell
+// kept in step with the done flag, the midnight repaint, and every change
+// reaching the data file at the next repaint (and only then).
+#include "app/TaskListView.h"
+#include "app/Unit1.h"
+#include "app/Unit1Globals.h"
+#include "i18n/Texts.h"
+#include "platform/Clock.h"
+#include "platform/DateTexts.h"
+#include "platform/FileLock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TextCodec.h"
+#include "support/TestSupport.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskModel.h"
+#include <QFileInfo>
+#include <QFont>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+const QDate Today(2024, 5, 17);
+
+TaskRow task(const QString &text, const QString &due = {}, bool done = false, qint32 image = TaskRow::NoAlarm)
+{
+    TaskRow r;
+    r.Caption = TextCodec::encode(text);
+    r.Checked = done;
+    r.ImageIndex = image;
+    r.SubItems = {TextCodec::encode(due), image == TaskRow::NoAlarm ? "" : "18.05.2024",
+                  image == TaskRow::NoAlarm ? "" : "08:00:00"};
+    return r;
+}
+
+QString dayText(int offset) { return DateTexts::DateToStr(Today.addDays(offset)); }
+
+// Pixels of a row's first column close to `colour`.
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 60)
+                ++n;
+        }
+    return n;
+}
+}
+
+class TestTaskList : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    int m_errorBoxes = 0;
+
+    QString dataPath() const { return Form1->DataFilePath(); }
+    QList<TaskRow> fileRows() const { return TaskFile::Parse(readFile(dataPath())).rows; }
+
+    // Paints the list now and lets the save that follows a paint run.
+    void repaint()
+    {
+        Form1->ListView1->viewport()->repaint();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    QImage grab()
+    {
+        return Form1->ListView1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QRect textRect(int row)
+    {
+        const qreal dpr = Form1->ListView1->viewport()->devicePixelRatioF();
+        const QRect r = Form1->ListView1->visualRect(Form1->Tasks->index(row, 0));
+        return QRect(QPoint(int(r.left() * dpr), int(r.top() * dpr)), QPoint(int(r.right() * dpr), int(r.bottom() * dpr)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetProgramFolderForTests(m_folder.path());
+        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
+        Clock::set(QDateTime(Today, QTime(10, 0)));
+        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
+            if (r.text == BuiltinText::Error)
+                ++m_errorBoxes;
+            return MessageBoxes::Result::Ok;
+        });
+        Form1 = new TForm1;
+        Form1->ApplyLanguage();
+        LastDate = Clock::today();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+
+    void cleanupTestCase()
+    {
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void init()
+    {
+        Clock::set(QDateTime(Today, QTime(10, 0)));
+        m_errorBoxes = 0;
+    }
+
+    void lookOfARow_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("strikeOut");
+        struct Due {
+            const char *name;
+            QString text;
+            QColor colour;
+        };
+        const Due dues[] = {{"no date", QString(), RowColours::Undated},
+                            {"yesterday", dayText(-1), RowColours::Overdue},
+                            {"today", dayText(0), RowColours::DueToday},
+                            {"tomorrow", dayText(1), RowColours::Later},
+                            {"no date text", QStringLiteral("2024-05-17"), RowColours::Undated}};
+        for (const Due &d : dues) {
+            QTest::addRow("open, %s", d.name) << false << d.text << d.colour << false;
+            QTest::addRow("done, %s", d.name) << true << d.text << RowColours::Done << true;
+        }
+    }
+    void lookOfARow()
+    {
+        QFETCH(bool, done);
+        QFETCH(QString, due);
+        QFETCH(QColor, colour);
+        QFETCH(bool, strikeOut);
+        TaskModel model;
+        model.appendRow(task(QStringLiteral("x"), due, done));
+        for (int col : {0, 1}) {
+            QCOMPARE(model.data(model.index(0, col), Qt::ForegroundRole).value<QColor>(), colour);
+            QCOMPARE(model.data(model.index(0, col), Qt::FontRole).value<QFont>().strikeOut(), strikeOut);
+        }
+    }
+
+    void bellFollowsTheDoneFlag_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("done, yellow bell") << true << 0 << 1;
+        QTest::newRow("done, grey bell") << true << 1 << 1;
+        QTest::newRow("open, grey bell") << false << 1 << 0;
+        QTest::newRow("open, yellow bell") << false << 0 << 0;
+        QTest::newRow("done, no alarm") << true << -1 << -1;
+        QTest::newRow("open, no alarm") << false << -1 << -1;
+    }
+    void bellFollowsTheDoneFlag()
+    {
+        QFETCH(bool, done);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        TaskModel model;
+        model.appendRow(task(QStringLiteral("x"), {}, done, before));
+        model.PrepareRow(0);
+        QCOMPARE(model.row(0).ImageIndex, after);
+    }
+
+    // The real list on screen: each row's text in its colour.
+    void coloursOnScreen()
+    {
+        Form1->Tasks->replaceAll({task(QStringLiteral("Overdue task"), dayText(-1)),
+                                  task(QStringLiteral("Due today"), dayText(0)),
+                                  task(QStringLiteral("Due later"), dayText(3)),
+                                  task(QStringLiteral("Undated task")),
+                                  task(QStringLiteral("Finished one"), dayText(-1), true)});
+        repaint();
+        const QImage image = grab();
+        const QColor expected[] = {RowColours::Overdue, RowColours::DueToday, RowColours::Later, RowColours::Undated,
+                                   RowColours::Done};
+        for (int row = 0; row < 5; ++row) {
+            const QRect rect = textRect(row);
+            QVERIFY2(pixelsNear(image, rect, expected[row]) > 10, qPrintable(QStringLiteral("row %1").arg(row)));
+            for (int other = 0; other < 5; ++other)
+                if (other != row && other != 3 && row != 3)   // black text edges come near grey and the others
+                    QVERIFY2(pixelsNear(image, rect, expected[other]) < pixelsNear(image, rect, expected[row]),
+                             qPrintable(QStringLiteral("row %1 against colour of row %2").arg(row).arg(other)));
+        }
+        QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), RowColours::Background);
+    }
+
+    void midnightRecoloursWithoutInput()
+    {
+        Form1->Tasks->replaceAll({task(QStringLiteral("Tomorrow's task"), dayText(1))});
+        Clock::set(QDateTime(Today, QTime(23, 59, 59, 500)));
+        LastDate = Clock::today();
+        repaint();
+        QVERIFY(pixelsNear(grab(), textRect(0), RowColours::Later) > 10);
+
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        Form1->ListView1->viewport()->installEventFilter(&counter);
+        QTest::qWait(1100);
+        QCOMPARE(counter.paints, 0);   // the same day: Timer1 leaves the list alone
+        Clock::set(QDateTime(Today.addDays(1), QTime(0, 0, 0, 500)));
+        // Timer1 runs on its own; within a second the list is painted anew.
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1500);
+        Form1->ListView1->viewport()->removeEventFilter(&counter);
+        QCOMPARE(LastDate, Today.addDays(1));
+        QVERIFY(pixelsNear(grab(), textRect(0), RowColours::DueToday) > 10);
+    }
+
+    void ticksReachTheFileAtTheNextRepaint()
+    {
+        Form1->Tasks->replaceAll({task(QStringLiteral("With alarm"), {}, false, TaskRow::BellYellow),
+                                  task(QStringLiteral("Plain"))});
+        repaint();
+        QCOMPARE(fileRows().size(), 2);
+
+        const QRect rect = Form1->ListView1->visualRect(Form1->Tasks->index(0, 0));
+        const QPoint box(rect.left() + rect.height() / 2 + 2, rect.center().y());
+        QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, box);
+        QTRY_VERIFY(fileRows().value(0).Checked);
+        QCOMPARE(fileRows().value(0).ImageIndex, int(TaskRow::BellGrey));
+
+        QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, box);
+        QTRY_VERIFY(!fileRows().value(0).Checked);
+        QCOMPARE(fileRows().value(0).ImageIndex, int(TaskRow::BellYellow));
+    }
+
+    void inPlaceEditKeepsTheTextAsTyped()
+    {
+        Form1->Tasks->replaceAll({task(QStringLiteral("before"))});
+        repaint();
+        Form1->ListView1->setFocus();
+        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
+        QTest::keyClick(Form1->ListView1, Qt::Key_F2);
+        auto *editor = Form1->ListView1->findChild<QLineEdit *>();
+        QVERIFY(editor && editor->isVisible());
+        editor->setText(QStringLiteral("  ľavý okraj  "));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(fileRows().value(0).Caption, QStringLiteral("  ľavý okraj  ").toUtf8());
+    }
+
+    void repaintWithoutChangeWritesNothing()
+    {
+        Form1->Tasks->replaceAll({task(QStringLiteral("steady"), dayText(2))});
+        repaint();
+        const QDateTime written = QFileInfo(dataPath()).lastModified();
+        QTest::qWait(30);
+        repaint();
+        repaint();
+        QCOMPARE(QFileInfo(dataPath()).lastModified(), written);
+
+        // A file changed behind our back is written again.
+        writeFile(dataPath(), TaskFile::Serialize({}));
+        repaint();
+        QCOMPARE(fileRows().size(), 1);
+    }
+
+    void unconvertibleDueDateIsReportedOnce()
+    {
+        Form1->Tasks->replaceAll({task(QStringLiteral("odd date"), QStringLiteral("31.02.2024")),
+                                  task(QStringLiteral("fine"), dayText(0))});
+        repaint();
+        repaint();
+        Form1->Tasks->setData(Form1->Tasks->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+        repaint();
+        QCOMPARE(m_errorBoxes, 1);
+        QCOMPARE(fileRows().size(), 2);   // the other rows are still drawn and saved
+        QVERIFY(fileRows().value(1).Checked);
+        const QByteArray log = readFile(ProgramFolder() + QStringLiteral("error.log"));
+        QCOMPARE(log.count("EConvertError - '31.02.2024'"), 1);
+    }
+
+    void failedSaveIsReportedOncePerKind()
+    {
+        Form1->Tasks->replaceAll({task(QStringLiteral("a"))});
+        repaint();
+        auto *other = new FileLock(dataPath(), FileLock::OpenExisting);   // another running copy holds the file
+        Form1->Tasks->setData(Form1->Tasks->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        repaint();
+        repaint();
+        QCOMPARE(m_errorBoxes, 1);
+        delete other;
+        repaint();
+        QVERIFY(fileRows().value(0).Checked);
+        QCOMPARE(m_errorBoxes, 1);
+    }
+
+    void listLooksAsDesigned()
+    {
+        TaskListView *list = Form1->ListView1;
+        QCOMPARE(list->header()->sectionSize(0), 235);
+        QCOMPARE(list->header()->sectionSize(1), 70);
+        QVERIFY(list->isColumnHidden(2) && list->isColumnHidden(3));
+        QVERIFY(!list->header()->sectionsClickable());
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Úloha"));
+        QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Termín"));
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->palette().color(QPalette::Base), RowColours::Background);
+        QCOMPARE(list->font().pointSize(), 8);
+        QCOMPARE(Form1->width(), TForm1::ClientWidth);
+        QCOMPARE(list->geometry().top(), TForm1::ToolBarHeight);
+        QCOMPARE(list->height(), Form1->height() - TForm1::ToolBarHeight);
+    }
+};
+
+QTEST_MAIN(TestTaskList)
+#include "tst_tasklist.moc"
