@@ -1,0 +1,211 @@
+// The main window's life: start-up from the two files, its size rule, and
+// the exit question with everything that may go wrong at exit.
+#include "alarms/Alarm.h"
+#include "app/TaskListView.h"
+#include "app/Unit1.h"
+#include "app/Unit1Globals.h"
+#include "dialogs/Del.h"
+#include "dialogs/New.h"
+#include "i18n/Texts.h"
+#include "platform/Clock.h"
+#include "platform/DateTexts.h"
+#include "platform/FileLock.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBoxes.h"
+#include "settings/Settings.h"
+#include "support/About.h"
+#include "support/TestSupport.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskModel.h"
+#include <QDir>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace TestSupport;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    QList<MessageBoxes::Request> m_boxes;
+    MessageBoxes::Result m_answer = MessageBoxes::Result::Ok;
+
+    QString ini() const { return ProgramFolder() + SettingsFile::FileName; }
+    QString dat() const { return ProgramFolder() + TaskFile::FileName; }
+    int errorBoxes() const
+    {
+        return int(std::count_if(m_boxes.begin(), m_boxes.end(), [](const auto &b) { return b.text == BuiltinText::Error; }));
+    }
+
+    void start()
+    {
+        Form1 = new TForm1;
+        Form1->FormCreate();
+        SetBox = new TSetBox;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetProgramFolderForTests(m_folder.path());
+        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
+        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
+            m_boxes << r;
+            return r.buttons == MessageBoxes::Buttons::OkCancel ? m_answer : MessageBoxes::Result::Ok;
+        });
+    }
+
+    void init()
+    {
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        m_boxes.clear();
+        m_answer = MessageBoxes::Result::Ok;
+        FirstShow = false;
+        LastDate = QDate();
+    }
+
+    void cleanup()
+    {
+        delete SetBox;
+        delete Form1;
+        SetBox = nullptr;
+        Form1 = nullptr;
+    }
+
+    void startsCentredWithDefaults()
+    {
+        start();
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        QCOMPARE(Form1->pos(), QPoint((screen.width() - 335) / 2, (screen.height() - 255) / 2));
+        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
+        // The test program carries no version record: the caption keeps its blank.
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Tidemarkpost "));
+        QCOMPARE(CurrentSettings(), SettingsRecord());
+        QVERIFY(FirstShow);
+        QCOMPARE(LastDate, Clock::today());
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void storedPlace_data()
+    {
+        QTest::addColumn<QByteArray>("window");
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<int>("clientHeight");
+        QTest::newRow("too low") << QByteArray("Left=10\nTop=20\nHeight=100\n") << QPoint(10, 20) << 228;
+        QTest::newRow("taller") << QByteArray("left=-20\nTOP=5\nHeight=400\n") << QPoint(-20, 5) << 373;
+        QTest::newRow("hex height, outside every screen") << QByteArray("Left=5000\nTop=$10\nHeight=0x190\n") << QPoint(5000, 16) << 373;
+    }
+    void storedPlace()
+    {
+        QFETCH(QByteArray, window);
+        QFETCH(QPoint, pos);
+        QFETCH(int, clientHeight);
+        writeFile(ini(), "[Window]\n" + window);
+        start();
+        QCOMPARE(Form1->pos(), pos);
+        QCOMPARE(Form1->height(), clientHeight);
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QCOMPARE(Form1->ListView1->height(), clientHeight - TForm1::ToolBarHeight);
+    }
+
+    void sizeRule()
+    {
+        start();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1->resize(500, 100);
+        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
+        Form1->resize(100, 600);
+        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, 600));
+    }
+
+    void heldDataFileSkipsTheRestOfStartUp()
+    {
+        writeFile(dat(), TaskFile::Serialize({}));
+        FileLock other(dat(), FileLock::OpenExisting);
+        start();
+        QCOMPARE(errorBoxes(), 1);
+        QVERIFY(!FirstShow);
+        QVERIFY(!LastDate.isValid());
+        QCOMPARE(Form1->Tasks->count(), 0);
+        QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : EFOpenError - Cannot open file "));
+    }
+
+    void exitQuestionCancelled()
+    {
+        start();
+        Form1->ApplyLanguage();
+        Form1->show();
+        m_answer = MessageBoxes::Result::Cancel;
+        QVERIFY(!Form1->close());
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.at(0).text, QStringLiteral("Ukončiť Tidemarkpost?"));
+        QCOMPARE(m_boxes.at(0).caption, QStringLiteral("Tidemarkpost"));
+        QCOMPARE(m_boxes.at(0).buttons, MessageBoxes::Buttons::OkCancel);
+        QCOMPARE(m_boxes.at(0).icon, MessageBoxes::Icon::None);
+        QVERIFY(!QFile::exists(ini()) && !QFile::exists(dat()));
+        QVERIFY(Form1->isVisible());
+    }
+
+    void exitWritesBothFiles()
+    {
+        writeFile(ini(), "; mine\n[Window]\nLeft=30\nTop=40\nHeight=300\n[Settings]\nTrayIconStart=1\nFoo=bar\n");
+        TaskRow row;
+        row.Caption = "abc";
+        writeFile(dat(), TaskFile::Serialize({row, row}));
+        start();
+        Form1->ApplyLanguage();
+        QVERIFY(Form1->close());
+        const IniFile back(ini());
+        QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, -1), 30);
+        QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, -1), 40);
+        QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, -1), 300);
+        QCOMPARE(back.ReadString(SettingsFile::SectionSettings, QStringLiteral("Foo"), {}), QStringLiteral("bar"));
+        SettingsRecord expected;
+        expected.TrayIconStart = true;
+        QCOMPARE(SettingsFile::ReadSettingsSection(back), expected);
+        const QByteArray text = readFile(ini());
+        QVERIFY(text.startsWith("; mine\n"));
+        QCOMPARE(TaskFile::Parse(readFile(dat())).rows, (QList<TaskRow>{row, row}));
+    }
+
+    void exitStopsWhenTheSettingsFileCannotBeWritten()
+    {
+        writeFile(ini(), "[Window]\nLeft=1\n");
+        start();
+        Form1->ApplyLanguage();
+        Form1->show();
+        openUp(m_folder.path());
+        ::chmod(QFile::encodeName(m_folder.path()).constData(), 0777);   // the folder is writable, the file is not
+        ::chmod(QFile::encodeName(ini()).constData(), 0444);
+        bool closed = true;
+        asUnprivileged([&] { closed = Form1->close(); });
+        QVERIFY(!closed);
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(errorBoxes(), 1);
+        QVERIFY(!QFile::exists(dat()));   // the data file comes after the settings
+        QCOMPARE(readFile(ini()), QByteArray("[Window]\nLeft=1\n"));
+        QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains("EIniFileException - Unable to write to " + ini().toUtf8()));
+    }
+
+    void exitStopsWhenTheDataFileCannotBeWritten()
+    {
+        writeFile(dat(), TaskFile::Serialize({}));
+        start();
+        Form1->ApplyLanguage();
+        Form1->show();
+        FileLock other(dat(), FileLock::OpenExisting);
+        QVERIFY(!Form1->close());
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(errorBoxes(), 1);
+        QVERIFY(QFile::exists(ini()));    // already written when the save failed
+        QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains("EFCreateError - Cannot create file "));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
