@@ -247,6 +247,12 @@ void TaskSaver::Save()
     recordSuccess();
 }
 
+void TaskSaver::Adopt()
+{
+    m_savedRevision = m_model.revision();
+    recordSuccess();
+}
+
 bool TaskSaver::SaveIfChanged()
 {
     if (m_savedRevision == m_model.revision() && fileIsOurs())

@@ -68,6 +68,9 @@ public:
     bool SaveIfChanged();
     // Saves unconditionally and raises every failure (the exit path).
     void Save();
+    // Takes the file as just read into the rows for one we wrote, so that
+    // the first paint after a clean load does not rewrite what is there.
+    void Adopt();
 
 private:
     bool fileIsOurs() const;

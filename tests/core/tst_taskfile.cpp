@@ -276,6 +276,19 @@ private slots:
         QCOMPARE(TaskFile::Parse(readFile(path())).rows.size(), 1);
     }
 
+    void saverAdoptsACleanlyLoadedFile()
+    {
+        writeFile(path(), TaskFile::Serialize({makeRow("done", true, 0)}));
+        TaskModel model;
+        QCOMPARE(TaskFile::Load(model, path()), TaskFile::LoadResult::Loaded);
+        TaskSaver saver(model, path());
+        saver.Adopt();
+        QVERIFY(!saver.SaveIfChanged());
+        model.PrepareRow(0);                               // drawing greys the bell of a done row
+        QVERIFY(saver.SaveIfChanged());
+        QCOMPARE(TaskFile::Parse(readFile(path())).rows.at(0).ImageIndex, 1);
+    }
+
     void saverReportsAFailureOnce()
     {
         TaskModel model;
