@@ -3,6 +3,7 @@
 #include "platform/TextCodec.h"
 #include "tasks/TaskModel.h"
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -99,6 +100,11 @@ void TaskListView::drawRow(QPainter *painter, const QStyleOptionViewItem &option
 
 void TaskListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // A double-click on empty space is aimed at no task: it drops the
+    // selection, so the command that follows makes a new task rather than
+    // editing the row that happened to be selected.
+    if (!indexAt(event->position().toPoint()).isValid())
+        clearSelection();
     QTreeView::mouseDoubleClickEvent(event);
     emit doubleClickedAnywhere();
 }

@@ -25,11 +25,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMenu>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 namespace {
 namespace Caption {
@@ -49,6 +53,60 @@ const QString About = QStringLiteral("O aplikácii");
 const QString End = QStringLiteral("Koniec programu");
 }
 const QString ExitQuestionTail = QStringLiteral(" Tidemarkpost?");
+
+constexpr int CommandIconSize = 16;
+constexpr int ToolButtonSize = 23;
+constexpr int ToolBarSeparatorWidth = 8;
+constexpr int ToolBarBorder = 1;
+constexpr int ToolBarIndent = 3;
+constexpr int EdgeLineWidth = 2;
+
+// The bar's own metrics: buttons side by side with no gaps or extra margins,
+// separators as wide as we make them. The buttons keep the program's style.
+class ToolBarMetrics : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_ToolBarItemSpacing:
+        case PM_ToolBarItemMargin:
+        case PM_ToolBarFrameWidth:
+            return 0;
+        case PM_ToolBarSeparatorExtent:
+            return ToolBarSeparatorWidth;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+// Etched lines along the top and bottom edges of the bar, drawn over what
+// the bar paints itself, so the bar stands apart from the title and the list.
+class ToolBarEdges : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (m_painting)
+            return false;   // the bar's own paint, sent from below
+        auto *bar = static_cast<QWidget *>(watched);
+        m_painting = true;
+        QCoreApplication::sendEvent(bar, event);
+        m_painting = false;
+        QPainter painter(bar);
+        const int w = bar->width(), h = bar->height();
+        qDrawShadeLine(&painter, 0, 1, w - 1, 1, bar->palette(), true, 1, 0);   // y is the middle of the two lines
+        qDrawShadeLine(&painter, 0, h - 1, w - 1, h - 1, bar->palette(), true, 1, 0);
+        return true;
+    }
+
+private:
+    bool m_painting = false;
+};
 }
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -116,32 +174,39 @@ void TForm1::buildCommands()
     };
 
     ToolBar1->setFixedHeight(ToolBarHeight);
-    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setIconSize(QSize(CommandIconSize, CommandIconSize));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
-    ToolBar1->setContentsMargins(3, 0, 0, 0);
+    auto *barStyle = new ToolBarMetrics;
+    barStyle->setParent(ToolBar1);
+    ToolBar1->setStyle(barStyle);
+    // Edge lines of 2 pixels and a border of 1 around the buttons; the rest
+    // of the height is shared above and below them.
+    const int spareHeight = ToolBarHeight - ToolButtonSize - 2 * (EdgeLineWidth + ToolBarBorder);
+    const int top = EdgeLineWidth + ToolBarBorder + spareHeight / 2;
+    ToolBar1->layout()->setContentsMargins(ToolBarBorder + ToolBarIndent, top, ToolBarBorder,
+                                           ToolBarHeight - ToolButtonSize - top);
+    ToolBar1->installEventFilter(new ToolBarEdges(ToolBar1));
     ToolButton1 = action(0, Hint::New, &TForm1::MenuNewClick);
     ToolButton2 = action(1, Hint::Edit, &TForm1::MenuEditClick);
     ToolButton3 = action(2, Hint::Del, &TForm1::MenuDelClick);
     ToolButton5 = action(3, Hint::Set, &TForm1::MenuSetClick);
     ToolButton7 = action(4, Hint::About, &TForm1::MenuAboutClick);
     ToolButton8 = action(5, Hint::End, &TForm1::MenuEndClick);
-    auto separator = [this] {
-        auto *gap = new QWidget(ToolBar1);
-        gap->setFixedWidth(8);
-        ToolBar1->addWidget(gap);
-    };
-    ToolBar1->addAction(ToolButton1);
-    ToolBar1->addAction(ToolButton2);
-    ToolBar1->addAction(ToolButton3);
-    separator();
+    // Icons only: the texts become the tooltips.
+    ToolBar1->addActions({ToolButton1, ToolButton2, ToolButton3});
+    ToolBar1->addSeparator();
     ToolBar1->addAction(ToolButton5);
-    separator();
-    ToolBar1->addAction(ToolButton7);
-    ToolBar1->addAction(ToolButton8);
-    for (QAction *a : {ToolButton1, ToolButton2, ToolButton3, ToolButton5, ToolButton7, ToolButton8})
-        ToolBar1->widgetForAction(a)->setFixedSize(23, 23);
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({ToolButton7, ToolButton8});
+    for (QAction *a : ToolBar1->actions()) {
+        QWidget *w = ToolBar1->widgetForAction(a);
+        if (a->isSeparator())
+            w->setFixedWidth(ToolBarSeparatorWidth);
+        else
+            w->setFixedSize(ToolButtonSize, ToolButtonSize);
+    }
 
     PopupMenu1 = new QMenu(this);
     MenuNew = action(0, Caption::New, &TForm1::MenuNewClick);

@@ -1,0 +1,457 @@
+// The main window's commands as the user reaches them: toolbar buttons, the
+// list's popup menu and its shortcut keys, the tray menu and double-clicks.
+#include "alarms/Alarm.h"
+#include "app/Icons.h"
+#include "app/TaskListView.h"
+#include "app/Unit1.h"
+#include "app/Unit1Globals.h"
+#include "dialogs/Del.h"
+#include "dialogs/New.h"
+#include "i18n/Texts.h"
+#include "platform/Clock.h"
+#include "platform/DateTexts.h"
+#include "platform/MessageBoxes.h"
+#include "platform/TextCodec.h"
+#include "settings/Settings.h"
+#include "support/About.h"
+#include "tasks/TaskModel.h"
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using Row = TaskRow;
+
+namespace {
+Row task(const QString &text, const QString &termin = {})
+{
+    Row r;
+    r.Caption = TextCodec::encode(text);
+    r.SubItems = {TextCodec::encode(termin), QByteArray(), QByteArray()};
+    r.ImageIndex = Row::NoAlarm;
+    return r;
+}
+
+// What a command opened: the first modal window that came up, and what the
+// hand-over texts held while it was up.
+struct Opened {
+    QWidget *dialog = nullptr;
+    QString title;
+    QString mode;
+    QString editText;
+    QString editTermin;
+    QString deleteText;
+};
+
+// Runs `act` and closes every modal window it opens as soon as it is up.
+Opened whatOpens(const std::function<void()> &act)
+{
+    Opened seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!seen.dialog)
+            seen = {dialog, dialog->windowTitle(), DialogMode, EditText, EditTermin, DeleteText};
+        dialog->reject();
+    });
+    poll.start();
+    act();
+    return seen;
+}
+
+// The open in-place editor of the list, if any.
+QLineEdit *inPlaceEditor()
+{
+    for (QLineEdit *editor : Form1->ListView1->viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+bool sameIcon(const QIcon &a, const QIcon &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a.pixmap(16).toImage() == b.pixmap(16).toImage();
+}
+}
+
+class TestCommands : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    QList<MessageBoxes::Request> m_boxes;
+
+    void select(int row)
+    {
+        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    QPoint rowCentre(int row) const { return Form1->ListView1->visualRect(Form1->Tasks->index(row, 0)).center(); }
+
+    // Opens a popup menu the way the user does and clicks its entry.
+    void clickMenuEntry(QMenu *menu, QAction *entry)
+    {
+        if (menu == Form1->PopupMenu1) {
+            // Through the window, as the platform delivers it, so the right
+            // button makes a context menu request.
+            const QPoint below = Form1->ListView1->viewport()->mapTo(Form1, rowCentre(2) + QPoint(0, 40));
+            QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, below);
+        } else
+            menu->popup(Form1->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    }
+
+    void clickButton(QAction *button)
+    {
+        QTest::mouseClick(Form1->ToolBar1->widgetForAction(button), Qt::LeftButton);
+    }
+
+    // The commands by the names the tables use.
+    void fire(const QString &command)
+    {
+        TForm1 *f = Form1;
+        const std::map<QString, std::function<void()>> commands = {
+            {u"Ctrl+N"_s, [f] { QTest::keyClick(f->ListView1, Qt::Key_N, Qt::ControlModifier); }},
+            {u"Ctrl+E"_s, [f] { QTest::keyClick(f->ListView1, Qt::Key_E, Qt::ControlModifier); }},
+            {u"Del"_s, [f] { QTest::keyClick(f->ListView1, Qt::Key_Delete); }},
+            {u"Alt+F4"_s, [f] { QTest::keyClick(f->ListView1, Qt::Key_F4, Qt::AltModifier); }},
+            {u"New button"_s, [this, f] { clickButton(f->ToolButton1); }},
+            {u"Edit button"_s, [this, f] { clickButton(f->ToolButton2); }},
+            {u"Delete button"_s, [this, f] { clickButton(f->ToolButton3); }},
+            {u"Settings button"_s, [this, f] { clickButton(f->ToolButton5); }},
+            {u"About button"_s, [this, f] { clickButton(f->ToolButton7); }},
+            {u"End button"_s, [this, f] { clickButton(f->ToolButton8); }},
+            {u"New menu"_s, [this, f] { clickMenuEntry(f->PopupMenu1, f->MenuNew); }},
+            {u"Edit menu"_s, [this, f] { clickMenuEntry(f->PopupMenu1, f->MenuEdit); }},
+            {u"Delete menu"_s, [this, f] { clickMenuEntry(f->PopupMenu1, f->MenuDel); }},
+            {u"Settings menu"_s, [this, f] { clickMenuEntry(f->PopupMenu1, f->MenuSet); }},
+            {u"About menu"_s, [this, f] { clickMenuEntry(f->PopupMenu1, f->MenuAbout); }},
+            {u"End menu"_s, [this, f] { clickMenuEntry(f->PopupMenu1, f->MenuEnd); }},
+            {u"Tray New"_s, [this, f] { clickMenuEntry(f->PopupMenuTray, f->MenuTrayNew); }},
+            {u"Tray Settings"_s, [this, f] { clickMenuEntry(f->PopupMenuTray, f->MenuTraySet); }},
+            {u"Tray About"_s, [this, f] { clickMenuEntry(f->PopupMenuTray, f->MenuTrayAbout); }},
+            {u"Tray End"_s, [this, f] { clickMenuEntry(f->PopupMenuTray, f->MenuTrayEnd); }},
+            {u"double-click row 1"_s, [this, f] { QTest::mouseDClick(f->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1)); }},
+            {u"double-click below the rows"_s,
+             [this, f] { QTest::mouseDClick(f->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(2) + QPoint(0, 40)); }},
+        };
+        const auto it = commands.find(command);
+        QVERIFY2(it != commands.end(), qPrintable(command));
+        it->second();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        SetProgramFolderForTests(m_folder.path() + QLatin1Char('/'));
+        DateTexts::Formats formats;
+        formats.dateFormat = "%d.%m.%Y";
+        formats.timeFormat = "%H:%M:%S";
+        DateTexts::setFormats(formats);
+        Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        Form1 = new TForm1;
+        Form1->ApplyLanguage();
+        AboutBox = new TAboutBox;
+        NewBox = new TNewBox;
+        SetBox = new TSetBox;
+        DelBox = new TDelBox;
+        AlarmBox = new TAlarmBox;
+        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
+            m_boxes.append(r);
+            // The exit question is always refused: the test program goes on.
+            return r.buttons == MessageBoxes::Buttons::OkCancel ? MessageBoxes::Result::Cancel : MessageBoxes::Result::Ok;
+        });
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+    void cleanupTestCase()
+    {
+        MessageBoxes::SetTestHook({});
+        Clock::reset();
+        delete AlarmBox;
+        delete DelBox;
+        delete SetBox;
+        delete NewBox;
+        delete AboutBox;
+        delete Form1;
+        AlarmBox = nullptr;
+        DelBox = nullptr;
+        SetBox = nullptr;
+        NewBox = nullptr;
+        AboutBox = nullptr;
+        Form1 = nullptr;
+    }
+
+    // Three undated and dated tasks, none selected, the focus in the list.
+    void init()
+    {
+        Form1->Tasks->replaceAll({task(u"Prvá"_s), task(u"Druhá <b>úloha</b>"_s, u"20.05.2024"_s), task(u"Tretia"_s)});
+        Form1->RebuildAlarms();
+        Form1->ListView1->clearSelection();
+        m_boxes.clear();
+        Form1->activateWindow();
+        Form1->ListView1->setFocus();
+        QTRY_VERIFY(Form1->ListView1->hasFocus());
+    }
+
+    void surfaces_data()
+    {
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("text");   // the tooltip on the toolbar; "-" a separator
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("x");   // toolbar: left edge within the bar
+
+        const QString bar = u"toolbar"_s, list = u"list menu"_s, tray = u"tray menu"_s;
+        QTest::newRow("toolbar New") << bar << 0 << u"Nová úloha"_s << 0 << QString() << true << 4;
+        QTest::newRow("toolbar Edit") << bar << 1 << u"Editovať úlohu"_s << 1 << QString() << true << 27;
+        QTest::newRow("toolbar Delete") << bar << 2 << u"Vymazať úlohu"_s << 2 << QString() << true << 50;
+        QTest::newRow("toolbar separator 1") << bar << 3 << u"-"_s << -1 << QString() << true << 73;
+        QTest::newRow("toolbar Settings") << bar << 4 << u"Nastavenie aplikácie"_s << 3 << QString() << true << 81;
+        QTest::newRow("toolbar separator 2") << bar << 5 << u"-"_s << -1 << QString() << true << 104;
+        QTest::newRow("toolbar About") << bar << 6 << u"O aplikácii"_s << 4 << QString() << true << 112;
+        QTest::newRow("toolbar End") << bar << 7 << u"Koniec programu"_s << 5 << QString() << true << 135;
+
+        QTest::newRow("list New") << list << 0 << u"Nová..."_s << 0 << u"Ctrl+N"_s << true << -1;
+        QTest::newRow("list Edit") << list << 1 << u"Editovať..."_s << 1 << u"Ctrl+E"_s << true << -1;
+        QTest::newRow("list Delete") << list << 2 << u"Vymazať"_s << 2 << u"Del"_s << true << -1;
+        QTest::newRow("list separator 1") << list << 3 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list Settings") << list << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("list separator 2") << list << 5 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list About") << list << 6 << u"O aplikácii..."_s << 4 << QString() << true << -1;
+        QTest::newRow("list End") << list << 7 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
+
+        QTest::newRow("tray New") << tray << 0 << u"Nová..."_s << 0 << QString() << true << -1;
+        QTest::newRow("tray Edit") << tray << 1 << u"Editovať..."_s << -1 << QString() << false << -1;
+        QTest::newRow("tray Delete") << tray << 2 << u"Vymazať"_s << -1 << QString() << false << -1;
+        QTest::newRow("tray separator 1") << tray << 3 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray Settings") << tray << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("tray separator 2") << tray << 5 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray About") << tray << 6 << u"O aplikácii..."_s << 4 << QString() << true << -1;
+        QTest::newRow("tray End") << tray << 7 << u"Koniec"_s << 5 << QString() << true << -1;
+    }
+
+    void surfaces()
+    {
+        QFETCH(QString, surface);
+        QFETCH(int, position);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        QFETCH(QString, shortcut);
+        QFETCH(bool, enabled);
+        QFETCH(int, x);
+
+        QToolBar *bar = Form1->ToolBar1;
+        const QList<QAction *> entries = surface == u"toolbar"_s  ? bar->actions()
+                                         : surface == u"list menu"_s ? Form1->PopupMenu1->actions()
+                                                                     : Form1->PopupMenuTray->actions();
+        QCOMPARE(entries.size(), 8);
+        QAction *a = entries.at(position);
+        QCOMPARE(a->isSeparator(), text == u"-"_s);
+        QCOMPARE(a->isEnabled(), enabled);
+        QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), shortcut);
+        QVERIFY(sameIcon(a->icon(), Icons::command(icon)));
+        if (!a->isSeparator())
+            QCOMPARE(surface == u"toolbar"_s ? a->toolTip() : a->text(), text);
+        if (x < 0)
+            return;
+
+        QCOMPARE(bar->height(), TForm1::ToolBarHeight);
+        QWidget *w = bar->widgetForAction(a);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->x(), x);
+        if (a->isSeparator()) {
+            QCOMPARE(w->width(), 8);
+            return;
+        }
+        auto *button = qobject_cast<QToolButton *>(w);
+        QVERIFY(button);
+        QCOMPARE(button->size(), QSize(23, 23));
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(button->autoRaise());   // flat
+        QCOMPARE(button->iconSize(), QSize(16, 16));
+        // Centred in the bar, clear of the edge lines.
+        QCOMPARE(button->y(), (bar->height() - button->height()) / 2);
+    }
+
+    void withoutSelectionReportsAndOpensNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("currentRow");   // a current row without selection
+        for (const char *command : {"Ctrl+E", "Edit button", "Edit menu", "Del", "Delete button", "Delete menu"}) {
+            QTest::newRow(command) << QString::fromLatin1(command) << false;
+            QTest::addRow("%s, cursor on a row", command) << QString::fromLatin1(command) << true;
+        }
+    }
+
+    void withoutSelectionReportsAndOpensNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, currentRow);
+        if (currentRow)
+            Form1->ListView1->selectionModel()->setCurrentIndex(Form1->Tasks->index(1, 0), QItemSelectionModel::NoUpdate);
+        QCOMPARE(Form1->ListView1->selectedRow(), -1);
+        const QString before = NonSelectTaskText;
+        NonSelectTaskText = u"Nothing selected (language file)"_s;   // the current text, not the built-in one
+        const Opened opened = whatOpens([&] { fire(command); });
+        NonSelectTaskText = before;
+
+        QCOMPARE(opened.dialog, nullptr);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, u"Nothing selected (language file)"_s);
+        QCOMPARE(m_boxes[0].buttons, MessageBoxes::Buttons::Ok);
+        QCOMPARE(Form1->Tasks->count(), 3);
+    }
+
+    void commandsOpenTheirWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("selected");   // -1: none
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("mode");
+
+        const QString newBox = u"TNewBox"_s, newMode = u"new"_s, editMode = u"edit"_s;
+        for (const char *command : {"Ctrl+N", "New button", "New menu", "Tray New"}) {
+            QTest::addRow("%s", command) << QString::fromLatin1(command) << -1 << newBox << newMode;
+            QTest::addRow("%s, a row selected", command) << QString::fromLatin1(command) << 1 << newBox << newMode;
+        }
+        for (const char *command : {"Ctrl+E", "Edit button", "Edit menu"})
+            QTest::addRow("%s", command) << QString::fromLatin1(command) << 1 << newBox << editMode;
+        QTest::newRow("double-click on a row") << u"double-click row 1"_s << -1 << newBox << editMode;
+        QTest::newRow("double-click on a selected row") << u"double-click row 1"_s << 1 << newBox << editMode;
+        QTest::newRow("double-click below the rows") << u"double-click below the rows"_s << -1 << newBox << newMode;
+        // The first click on empty space clears the selection, as in any list.
+        QTest::newRow("double-click below the rows, a row selected") << u"double-click below the rows"_s << 1 << newBox << newMode;
+        for (const char *command : {"Del", "Delete button", "Delete menu"})
+            QTest::addRow("%s", command) << QString::fromLatin1(command) << 1 << u"TDelBox"_s << QString();
+        for (const char *command : {"Settings button", "Settings menu", "Tray Settings"})
+            QTest::addRow("%s", command) << QString::fromLatin1(command) << -1 << u"TSetBox"_s << QString();
+        for (const char *command : {"About button", "About menu", "Tray About"})
+            QTest::addRow("%s", command) << QString::fromLatin1(command) << -1 << u"TAboutBox"_s << QString();
+    }
+
+    void commandsOpenTheirWindow()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, selected);
+        QFETCH(QString, window);
+        QFETCH(QString, mode);
+        if (selected >= 0)
+            select(selected);
+        // Left over from an earlier edit: new mode must not take them.
+        EditText = u"stale"_s;
+        DialogMode.clear();
+
+        const Opened opened = whatOpens([&] { fire(command); });
+        QVERIFY2(opened.dialog, "nothing opened");
+        QCOMPARE(QString::fromLatin1(opened.dialog->metaObject()->className()), window);
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(Form1->Tasks->count(), 3);
+        if (window == u"TNewBox"_s) {
+            QCOMPARE(opened.mode, mode);
+            if (mode == u"edit"_s) {
+                QCOMPARE(opened.title, BuiltinText::EditTitle);
+                QCOMPARE(opened.editText, u"Druhá <b>úloha</b>"_s);
+                QCOMPARE(opened.editTermin, u"20.05.2024"_s);
+            } else {
+                QCOMPARE(opened.title, BuiltinText::NewTitle);
+                QCOMPARE(opened.editText, u"stale"_s);   // kept, only not shown
+                QCOMPARE(NewBox->Edit1->toPlainText(), QString());
+            }
+        } else if (window == u"TDelBox"_s) {
+            QCOMPARE(opened.deleteText, u"20.05.2024 - Druhá <b>úloha</b>"_s);
+        }
+    }
+
+    // The first click of a double-click on the selected row would start the
+    // in-place editor once the double-click time has passed; the editor
+    // dialog took the double-click, so no in-place editor may open behind it.
+    void doubleClickLeavesNoInPlaceEditor()
+    {
+        select(1);
+        QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        QTest::qWait(QApplication::doubleClickInterval() + 100);   // the plain click edits in place, as the list does
+        QVERIFY(inPlaceEditor());
+        QTest::keyClick(inPlaceEditor(), Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceEditor());
+
+        const Opened opened = whatOpens([&] {
+            QTest::mouseDClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        });
+        QVERIFY(opened.dialog == NewBox);
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QVERIFY(!inPlaceEditor());
+    }
+
+    void endCommandsAskBeforeExit_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *command : {"Alt+F4", "End button", "End menu", "Tray End"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+
+    void endCommandsAskBeforeExit()
+    {
+        QFETCH(QString, command);
+        fire(command);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, ExitAppText + u" Tidemarkpost?"_s);
+        QCOMPARE(m_boxes[0].buttons, MessageBoxes::Buttons::OkCancel);
+        QVERIFY(Form1->isVisible());   // Cancel kept it
+    }
+
+    // While a task text is edited in place the keys are the editor's.
+    void shortcutKeysBelongToTheInPlaceEditor_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("textAfter");
+        QTest::newRow("Del deletes a character") << int(Qt::Key_Delete) << int(Qt::NoModifier) << u"rvá"_s;
+        QTest::newRow("Ctrl+N") << int(Qt::Key_N) << int(Qt::ControlModifier) << u"Prvá"_s;
+        QTest::newRow("Ctrl+E") << int(Qt::Key_E) << int(Qt::ControlModifier) << u"Prvá"_s;
+    }
+
+    void shortcutKeysBelongToTheInPlaceEditor()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, textAfter);
+        select(0);
+        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
+        QTest::keyClick(Form1->ListView1, Qt::Key_F2);
+        QLineEdit *editor = inPlaceEditor();
+        QVERIFY(editor);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        editor->setCursorPosition(0);
+
+        const Opened opened = whatOpens([&] { QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
+        QCOMPARE(opened.dialog, nullptr);
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(editor->text(), textAfter);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceEditor());
+        QCOMPARE(Form1->Tasks->count(), 3);
+        QCOMPARE(TextCodec::decode(Form1->Tasks->row(0).Caption), u"Prvá"_s);
+    }
+};
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
