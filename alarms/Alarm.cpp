@@ -7,6 +7,7 @@
 #include "platform/TextCodec.h"
 #include "support/AppException.h"
 #include "tasks/TaskModel.h"
+#include "platform/WindowPlacement.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 // ---------------------------------------------------------------------------
@@ -149,7 +149,7 @@ void TAlarmBox::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     Guarded([this] { FormShow(); });
-    centreOnScreen();
+    CentreOnPrimaryScreen(this);
 }
 
 void TAlarmBox::FormShow()
@@ -167,18 +167,6 @@ void TAlarmBox::FormShow()
         WavePlayer1.Play();
     }
     PotvrdBtn->setFocus();
-}
-
-void TAlarmBox::centreOnScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    // Before the first showing the frame is unknown and the frame geometry is
-    // the client's; afterwards it includes the window manager's frame.
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
 void TAlarmBox::keyPressEvent(QKeyEvent *event)

@@ -85,7 +85,6 @@ protected:
 
 private:
     void FormShow();
-    void centreOnScreen();
     // Closes the dialog with the result OK, then runs the button's handler,
     // so that a failing handler still leaves the dialog closed and its
     // error box is not hidden under this topmost window.

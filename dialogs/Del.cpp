@@ -5,11 +5,11 @@
 #include "dialogs/New.h"
 #include "support/AppException.h"
 #include "tasks/TaskModel.h"
+#include "platform/WindowPlacement.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace {
@@ -66,18 +66,8 @@ void TDelBox::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    centreOnScreen();
+    CentreOnPrimaryScreen(this);
     Guarded([this] { FormShow(); });
-}
-
-void TDelBox::centreOnScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
 void TDelBox::FormShow()

@@ -29,5 +29,4 @@ protected:
 
 private:
     void OKBtnPressed();
-    void centreOnScreen();
 };

@@ -11,12 +11,12 @@
 #include "support/AppException.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
+#include "platform/WindowPlacement.h"
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimeEdit>
 
@@ -265,22 +265,12 @@ void TNewBox::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    centreOnScreen();
+    CentreOnPrimaryScreen(this);
     const QString dateFormat = PickerDateFormat(DateTexts::formats().dateFormat);
     DateTimePicker1->setDisplayFormat(dateFormat);
     DateTimePicker2->setDisplayFormat(dateFormat);
     fitToFont();
     Guarded([this] { FormShow(); });
-}
-
-void TNewBox::centreOnScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
 void TNewBox::FormShow()

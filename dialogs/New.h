@@ -62,6 +62,5 @@ private:
     void OKBtnPressed();
     // Says so and gives false when the data file could not hold the task.
     bool FitsTheDataFile();
-    void centreOnScreen();
     void fitToFont();
 };
