@@ -158,3 +158,12 @@ PY
 }
 
 hex() { od -An -v -tx1 | tr -d ' \n'; }
+
+# Types text key by key with time between them. Letters that are not on the
+# keyboard map are typed through a key whose meaning xdotool changes for each
+# of them; the program has to fetch the new map before the key arrives, and
+# at a fast pace it sometimes sees the key under the map before.
+e2e_type_slowly() {
+  xdotool type --delay "${2:-150}" -- "$1"
+  sleep 0.3
+}
