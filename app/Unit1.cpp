@@ -227,7 +227,7 @@ void TForm1::buildCommands()
     // The shortcuts act while the focus is in the list; an open in-place
     // editor takes its keys first.
     for (QAction *a : {MenuNew, MenuEdit, MenuDel, MenuEnd}) {
-        a->setShortcutContext(Qt::WidgetShortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
         ListView1->addAction(a);
     }
 
@@ -281,7 +281,10 @@ void TForm1::FormCreate()
 
 void TForm1::LoadTasks(TaskModel &list, const QString &path)
 {
-    if (TaskFile::Load(list, path) == TaskFile::LoadResult::NotADataFile) {
+    const TaskFile::LoadResult result = TaskFile::Load(list, path);
+    if (result == TaskFile::LoadResult::Loaded && &list == Tasks)
+        saver(path).Adopt();
+    if (result == TaskFile::LoadResult::NotADataFile) {
         MessageBoxes::Request box;
         box.parent = this;
         box.caption = TaskFile::NotADataFileCaption;
@@ -291,18 +294,18 @@ void TForm1::LoadTasks(TaskModel &list, const QString &path)
     }
 }
 
-void TForm1::SaveTasks(const QString &path)
+TaskSaver &TForm1::saver(const QString &path)
 {
     if (!m_saver || m_saver->path() != path)
         m_saver = std::make_unique<TaskSaver>(*Tasks, path);
-    m_saver->Save();
+    return *m_saver;
 }
+
+void TForm1::SaveTasks(const QString &path) { saver(path).Save(); }
 
 void TForm1::ListView1AfterPaint()
 {
-    if (!m_saver)
-        m_saver = std::make_unique<TaskSaver>(*Tasks, DataFilePath());
-    Guarded([this] { m_saver->SaveIfChanged(); });
+    Guarded([this] { saver(DataFilePath()).SaveIfChanged(); });
 }
 
 void TForm1::SortRows() { TaskOrder::SortRows(*Tasks, NoTerminSortEnd); }

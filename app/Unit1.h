@@ -87,5 +87,7 @@ private:
     // The selected row; with none, says so and gives -1.
     int SelectedRowOrReport();
 
+    // The data file's saver, kept across saves so that it knows what it wrote.
+    TaskSaver &saver(const QString &path);
     std::unique_ptr<TaskSaver> m_saver;
 };
