@@ -227,7 +227,7 @@ void TForm1::buildCommands()
     // The shortcuts act while the focus is in the list; an open in-place
     // editor takes its keys first.
     for (QAction *a : {MenuNew, MenuEdit, MenuDel, MenuEnd}) {
-        a->setShortcutContext(Qt::WindowShortcut);
+        a->setShortcutContext(Qt::WidgetShortcut);
         ListView1->addAction(a);
     }
 
