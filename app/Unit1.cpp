@@ -357,10 +357,14 @@ void TForm1::ApplyStayOnTop(bool on)
         show();
 }
 
+// The tray icon and snapping come with their own work; until then these
+// keep their places in start-up and the timer and do nothing.
 void TForm1::ApplyTrayIcon(bool) {}
 void TForm1::ApplyScreenMagnet(bool) {}
 
-void TForm1::HideToTray() { hide(); }
+// Without a tray icon to click, a hidden main window could not be brought
+// back: the window stays as it is until the icon exists.
+void TForm1::HideToTray() {}
 
 void TForm1::ShowFromTray()
 {

@@ -123,6 +123,19 @@ private slots:
         QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, 600));
     }
 
+    void startHiddenKeepsTheWindowWhileThereIsNoTrayIcon()
+    {
+        // Hidden without a tray icon, nothing could bring the window back.
+        writeFile(ini(), "[Settings]\nTrayIcon=1\nTrayIconStart=1\n");
+        start();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QVERIFY(MinimizeOnStart);
+        Form1->Timer1Timer();
+        QVERIFY(!MinimizeOnStart);
+        QVERIFY(Form1->isVisible());
+    }
+
     void heldDataFileSkipsTheRestOfStartUp()
     {
         writeFile(dat(), TaskFile::Serialize({}));
