@@ -3,11 +3,12 @@
 #
 #   bench/alarm_latency.sh [PROGRAM]      (default: build/tidemarkpost)
 #
-# Latency: a data file with ALARMS tasks (default 10) whose alarms fall GAP
-# seconds apart (default 4), the first a few seconds after the start. The
-# window manager's client list is watched, and the moment the alarm window
-# joins it (it is mapped and managed) is set against the alarm's moment; each
-# alarm is confirmed with Enter. Prints each delay, the median and the maximum.
+# Latency: ROUNDS starts (default 4) of the program with a data file of
+# ALARMS tasks (default 5) whose alarms fall GAP seconds apart (default 4),
+# the first a few seconds after the start. The window manager's client list
+# is watched, and the moment the alarm window joins it (it is mapped and
+# managed) is set against the alarm's moment; each alarm is confirmed with
+# Enter. Prints each delay, the median and the maximum.
 #
 # Idle: the program with tasks but no alarm, left alone for IDLE seconds
 # (default 60), then once more with one alarm far ahead so that the alarm
@@ -21,7 +22,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 export TIDE_PROGRAM="${1:-${TIDE_PROGRAM:-$PWD/build/tidemarkpost}}"
 export TIDE_ARTIFACTS="${TIDE_ARTIFACTS:-/tmp/tidemark-bench}"
-ALARMS="${ALARMS:-10}"
+ROUNDS="${ROUNDS:-4}"
+ALARMS="${ALARMS:-5}"
 GAP="${GAP:-4}"
 IDLE="${IDLE:-60}"
 [ -x "$TIDE_PROGRAM" ] || { echo "no program at $TIDE_PROGRAM (build it, or name it)"; exit 0; }
@@ -42,54 +44,62 @@ exit_program() {
 }
 
 # --- Latency -----------------------------------------------------------------
-echo "== alarm latency: $ALARMS alarms, $GAP s apart"
+echo "== alarm latency: $ROUNDS starts with $ALARMS alarms each, $GAP s apart"
 spy="$E2E_WORK/clients.log"
+pairs="$E2E_WORK/alarms.txt"   # "window-id moment found-at" per alarm shown
+: >"$pairs"
 # Every change of the managed windows, stamped as it arrives.
 (stdbuf -oL xprop -root -spy _NET_CLIENT_LIST | while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done) >"$spy" 2>/dev/null &
 E2E_PIDS+=($!)
 
-first=$(($(date +%s) + 6))
-rows="["
-moments=()
-for i in $(seq 0 $((ALARMS - 1))); do
-  t=$((first + i * GAP))
-  moments+=("$t")
-  [ "$i" -gt 0 ] && rows+=", "
-  rows+="[\"Alarm $i\", 0, 0, \"\", \"$(date -d "@$t" +%d.%m.%Y)\", \"$(date -d "@$t" +%H:%M:%S)\"]"
-done
-datafile make "$dat" "$rows]"
+for round in $(seq "$ROUNDS"); do
+  # Start at a random fraction of a second, so that no figure rests on one
+  # start's phase. (The poll's coarse timer ties the phase of the checks to
+  # the system's monotonic clock more than to the start.)
+  sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
+  first=$(($(date +%s) + 6))
+  rows="["
+  moments=()
+  for i in $(seq 0 $((ALARMS - 1))); do
+    t=$((first + i * GAP))
+    moments+=("$t")
+    [ "$i" -gt 0 ] && rows+=", "
+    rows+="[\"Alarm $i\", 0, 0, \"\", \"$(date -d "@$t" +%d.%m.%Y)\", \"$(date -d "@$t" +%H:%M:%S)\"]"
+  done
+  datafile make "$dat" "$rows]"
 
-e2e_launch LC_ALL=sk_SK.UTF-8
-e2e_wait_window '^Tidemarkpost [0-9]' 15 >/dev/null || { echo "no main window"; exit 0; }
-# Each showing of the alarm window is a new X window: note each one's id.
-alarms=()
-for i in $(seq 0 $((ALARMS - 1))); do
-  alarm=$(e2e_wait_window '^Alarm$' $((GAP + 10))) || { echo "alarm $i did not come"; break; }
-  alarms+=("$(printf '0x%x' "$alarm")")
-  e2e_keys "$alarm" Return
-  for _ in $(seq 50); do e2e_no_window '^Alarm$' && break; sleep 0.1; done
+  e2e_launch LC_ALL=sk_SK.UTF-8
+  e2e_wait_window '^Tidemarkpost [0-9]' 15 >/dev/null || { echo "no main window"; break; }
+  # Each showing of the alarm window is a new X window: note each one's id.
+  for i in $(seq 0 $((ALARMS - 1))); do
+    alarm=$(e2e_wait_window '^Alarm$' $((GAP + 10))) || { echo "round $round: alarm $i did not come"; break; }
+    printf '0x%x %s %s\n' "$alarm" "${moments[$i]}" "$EPOCHREALTIME" >>"$pairs"
+    e2e_keys "$alarm" Return
+    for _ in $(seq 50); do e2e_no_window '^Alarm$' && break; sleep 0.1; done
+  done
+  exit_program
 done
-exit_program
 
-if [ ${#alarms[@]} -gt 0 ]; then
-  python3 - "$spy" "$(IFS=,; echo "${alarms[*]}")" "${moments[@]}" <<'PY'
+python3 - "$spy" "$pairs" <<'PY'
 import statistics, sys
-log, alarms, moments = sys.argv[1], sys.argv[2].split(','), [int(m) for m in sys.argv[3:]]
-first_seen = {}
-for line in open(log):
+# Window ids come back in later starts: take each alarm's window as it last
+# joined the list before we found it.
+joined, present = {}, set()
+for line in open(sys.argv[1]):
     stamp, _, rest = line.partition(' ')
-    for w in rest.partition('#')[2].split(','):
-        first_seen.setdefault(w.strip(), float(stamp))
-shown = [first_seen[a] for a in alarms if a in first_seen]
-delays = [(s - m) * 1000 for s, m in zip(shown, moments)]
-for i, d in enumerate(delays):
-    print(f"alarm {i}: {d:7.0f} ms after its moment")
-if len(shown) != len(moments):
-    print(f"(saw the alarm window {len(shown)} times for {len(moments)} alarms)")
+    ids = {w.strip() for w in rest.partition('#')[2].split(',') if w.strip()}
+    for w in ids - present:
+        joined.setdefault(w, []).append(float(stamp))
+    present = ids
+delays = []
+for w, moment, found in (line.split() for line in open(sys.argv[2])):
+    times = [t for t in joined.get(w, []) if t <= float(found)]
+    if times:
+        delays.append((times[-1] - int(moment)) * 1000)
+print("delays (ms):", " ".join(f"{d:.0f}" for d in delays))
 if delays:
     print(f"median {statistics.median(delays):.0f} ms, max {max(delays):.0f} ms, min {min(delays):.0f} ms over {len(delays)} alarms")
 PY
-fi
 
 # --- Idle wake-ups -------------------------------------------------------------
 # Voluntary context switches per thread, "TID COUNT" a line; the GUI thread's
