@@ -6,6 +6,10 @@ AlarmSchedule::AlarmSchedule(QObject *parent)
     : QObject(parent), m_lastCheckMs(Clock::monotonicMs()), m_timer(new QTimer(this))
 {
     m_timer->setInterval(PollIntervalMs);
+    // A coarse timer may tick up to 5% early; two such ticks then fall short
+    // of the 1000 ms between checks and the check waits for a third, 1.5 s
+    // after the last. Precise ticks keep an alarm within about a second.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &AlarmSchedule::Check);
 }
 
