@@ -24,7 +24,9 @@ QSet<QString> &needCopy()
 
 class Reader {
 public:
-    explicit Reader(const QByteArray &bytes) : m_data(bytes), m_pos(MagicSize) {}
+    // Borrowing readers hand out texts that point into `bytes` instead of
+    // copies; whoever keeps them must keep `bytes` alive.
+    Reader(const QByteArray &bytes, bool borrow) : m_data(bytes), m_pos(MagicSize), m_borrow(borrow) {}
     bool u8(quint8 &v)
     {
         if (left() < 1)
@@ -56,7 +58,8 @@ public:
             return false;
         const char *p = m_data.constData() + m_pos;
         const void *zero = std::memchr(p, 0, len);
-        v = QByteArray(p, zero ? static_cast<const char *>(zero) - p : len);
+        const qsizetype n = zero ? static_cast<const char *>(zero) - p : len;
+        v = m_borrow && n > 0 ? QByteArray::fromRawData(p, n) : QByteArray(p, n);
         m_pos += len;
         return true;
     }
@@ -65,6 +68,7 @@ private:
     qsizetype left() const { return m_data.size() - m_pos; }
     const QByteArray &m_data;
     qsizetype m_pos;
+    bool m_borrow;
 };
 
 // Serialize sizes the buffer first and writes into it directly: appending
@@ -93,10 +97,10 @@ bool HasMagic(const QByteArray &bytes)
     return bytes.size() >= MagicSize && std::memcmp(bytes.constData(), Magic, MagicSize) == 0;
 }
 
-Parsed Parse(const QByteArray &bytes)
+static Parsed parse(const QByteArray &bytes, bool borrow)
 {
     Parsed result;
-    Reader in(bytes);
+    Reader in(bytes, borrow);
     quint16 count;
     if (!in.u16(count)) {
         result.complete = false;
@@ -129,6 +133,8 @@ Parsed Parse(const QByteArray &bytes)
     }
     return result;
 }
+
+Parsed Parse(const QByteArray &bytes) { return parse(bytes, false); }
 
 QByteArray Serialize(const QList<TaskRow> &rows)
 {
@@ -183,8 +189,10 @@ LoadResult Load(TaskModel &model, const QString &path)
         needCopy().insert(path);
         return LoadResult::NotADataFile;
     }
-    Parsed parsed = Parse(bytes);
-    model.replaceAll(std::move(parsed.rows));
+    // The rows' texts point into the file's bytes, which the model keeps:
+    // one block instead of a small one per text keeps start-up quick.
+    Parsed parsed = parse(bytes, true);
+    model.replaceAll(std::move(parsed.rows), bytes);
     if (!parsed.complete) {
         needCopy().insert(path);
         return LoadResult::Damaged;

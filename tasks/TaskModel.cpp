@@ -139,9 +139,11 @@ void TaskModel::removeTask(int i)
     changed();
 }
 
-void TaskModel::replaceAll(QList<TaskRow> rows)
+void TaskModel::replaceAll(QList<TaskRow> rows, const QByteArray &backing)
 {
     beginResetModel();
+    if (!backing.isEmpty())
+        m_backing.append(backing);
     m_rows = std::move(rows);
     endResetModel();
     changed();

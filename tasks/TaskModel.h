@@ -45,7 +45,9 @@ public:
     int appendRow(const TaskRow &row);
     void setRow(int i, const TaskRow &row);
     void removeTask(int i);
-    void replaceAll(QList<TaskRow> rows);
+    // `backing` holds bytes the rows' texts may point into (see TaskFile::Load);
+    // the model keeps it as long as it lives.
+    void replaceAll(QList<TaskRow> rows, const QByteArray &backing = {});
     // Puts the rows in the order given by their present indexes.
     void reorder(const QList<int> &order);
 
@@ -63,6 +65,7 @@ private:
     void changed() { ++m_revision; }
 
     QList<TaskRow> m_rows;
+    QList<QByteArray> m_backing;
     QString m_headers[ColumnCount];
     QIcon m_bells[2];
     quint64 m_revision = 0;

@@ -17,7 +17,7 @@
 using namespace TestSupport;
 
 namespace {
-TaskRow makeRow(const QByteArray &caption, bool done = false, qint32 image = -1, QList<QByteArray> subs = {"", "", ""})
+TaskRow makeRow(const QByteArray &caption, bool done = false, qint32 image = -1, TaskRow::SubTexts subs = {"", "", ""})
 {
     TaskRow r;
     r.Caption = caption;
@@ -112,7 +112,7 @@ private slots:
         QVERIFY(parsed.complete);
         QCOMPARE(parsed.rows.at(0).Caption, QByteArray("ab"));
         QCOMPARE(parsed.rows.at(0).Checked, true);
-        QCOMPARE(parsed.rows.at(0).SubItems, (QList<QByteArray>{"12", "", ""}));
+        QVERIFY(parsed.rows.at(0).SubItems == (TaskRow::SubTexts{"12", "", ""}));
     }
 
     void windows1250FileKeepsItsBytes()
