@@ -3,6 +3,7 @@
 // the alarm dialog, a tick, a delete and a fresh start bear on the schedule.
 // The clock is set and the checks are run by hand; the dialog is answered
 // from its own event loop as soon as it shows.
+#include "support/Windows.h"
 #include "alarms/Alarm.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
@@ -153,11 +154,7 @@ private slots:
 
         Form1 = new TForm1;
         Form1->FormCreate();
-        AboutBox = new TAboutBox;
-        NewBox = new TNewBox;
-        SetBox = new TSetBox;
-        DelBox = new TDelBox;
-        AlarmBox = new TAlarmBox;
+        TestWindows::createDialogs();
         AlarmBox->installEventFilter(this);
         AlarmSound = false;
     }
@@ -165,18 +162,7 @@ private slots:
     void cleanupTestCase()
     {
         MessageBoxes::SetTestHook({});
-        delete AlarmBox;
-        delete DelBox;
-        delete SetBox;
-        delete NewBox;
-        delete AboutBox;
-        delete Form1;
-        AlarmBox = nullptr;
-        DelBox = nullptr;
-        SetBox = nullptr;
-        NewBox = nullptr;
-        AboutBox = nullptr;
-        Form1 = nullptr;
+        TestWindows::destroyAll();
         SetProgramFolderForTests(QString());
         qInstallMessageHandler(g_previousHandler);
     }

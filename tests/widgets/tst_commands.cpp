@@ -1,5 +1,6 @@
 // The main window's commands as the user reaches them: toolbar buttons, the
 // list's popup menu and its shortcut keys, the tray menu and double-clicks.
+#include "support/Windows.h"
 #include "alarms/Alarm.h"
 #include "app/Icons.h"
 #include "app/TaskListView.h"
@@ -166,11 +167,7 @@ private slots:
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         Form1 = new TForm1;
         Form1->ApplyLanguage();
-        AboutBox = new TAboutBox;
-        NewBox = new TNewBox;
-        SetBox = new TSetBox;
-        DelBox = new TDelBox;
-        AlarmBox = new TAlarmBox;
+        TestWindows::createDialogs();
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
             m_boxes.append(r);
             // The exit question is always refused: the test program goes on.
@@ -184,18 +181,7 @@ private slots:
     {
         MessageBoxes::SetTestHook({});
         Clock::reset();
-        delete AlarmBox;
-        delete DelBox;
-        delete SetBox;
-        delete NewBox;
-        delete AboutBox;
-        delete Form1;
-        AlarmBox = nullptr;
-        DelBox = nullptr;
-        SetBox = nullptr;
-        NewBox = nullptr;
-        AboutBox = nullptr;
-        Form1 = nullptr;
+        TestWindows::destroyAll();
     }
 
     // Three undated and dated tasks, none selected, the focus in the list.
