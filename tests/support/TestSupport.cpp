@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "platform/TextCodec.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,16 @@
 #include <unistd.h>
 
 namespace TestSupport {
+
+TaskRow task(const QString &text, const QString &termin, const QString &alarmDate, const QString &alarmTime, bool done)
+{
+    TaskRow r;
+    r.Caption = TextCodec::encode(text);
+    r.Checked = done;
+    r.SubItems = {TextCodec::encode(termin), TextCodec::encode(alarmDate), TextCodec::encode(alarmTime)};
+    r.ImageIndex = alarmDate.isEmpty() ? TaskRow::NoAlarm : done ? TaskRow::BellGrey : TaskRow::BellYellow;
+    return r;
+}
 
 QString fixture(const QString &name) { return QStringLiteral(TIDE_FIXTURES "/") + name; }
 

@@ -1,10 +1,16 @@
 #pragma once
 // Shared helpers for the tests.
+#include "tasks/TaskRow.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
 
 namespace TestSupport {
+// A task row as the editor makes it: texts stored as UTF-8, the bell yellow
+// (grey when done) exactly when the row has an alarm date.
+TaskRow task(const QString &text, const QString &termin = {}, const QString &alarmDate = {},
+             const QString &alarmTime = {}, bool done = false);
+
 QString fixture(const QString &name);   // path of a file in tests/fixtures
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);

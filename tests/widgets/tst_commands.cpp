@@ -1,5 +1,6 @@
 // The main window's commands as the user reaches them: toolbar buttons, the
 // list's popup menu and its shortcut keys, the tray menu and double-clicks.
+#include "support/TestSupport.h"
 #include "support/Windows.h"
 #include "alarms/Alarm.h"
 #include "app/Icons.h"
@@ -32,14 +33,7 @@ using namespace Qt::StringLiterals;
 using Row = TaskRow;
 
 namespace {
-Row task(const QString &text, const QString &termin = {})
-{
-    Row r;
-    r.Caption = TextCodec::encode(text);
-    r.SubItems = {TextCodec::encode(termin), QByteArray(), QByteArray()};
-    r.ImageIndex = Row::NoAlarm;
-    return r;
-}
+using TestSupport::task;
 
 // What a command opened: the first modal window that came up, and what the
 // hand-over texts held while it was up.

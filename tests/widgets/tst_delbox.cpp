@@ -1,4 +1,5 @@
 // The delete command and its confirmation, driven through the main window.
+#include "support/TestSupport.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
@@ -22,14 +23,7 @@ using namespace Qt::StringLiterals;
 using Row = TaskRow;
 
 namespace {
-Row task(const QString &text, const QString &termin = {}, const QString &alarmDate = {}, const QString &alarmTime = {})
-{
-    Row r;
-    r.Caption = TextCodec::encode(text);
-    r.SubItems = {TextCodec::encode(termin), TextCodec::encode(alarmDate), TextCodec::encode(alarmTime)};
-    r.ImageIndex = alarmDate.isEmpty() ? Row::NoAlarm : Row::BellYellow;
-    return r;
-}
+using TestSupport::task;
 
 QStringList captions()
 {

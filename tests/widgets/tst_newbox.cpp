@@ -1,5 +1,6 @@
 // The task editor and its group boxes with a caption check box, driven
 // through the main window's commands as the user reaches them.
+#include "support/TestSupport.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
@@ -30,16 +31,7 @@ using namespace Qt::StringLiterals;
 using Row = TaskRow;
 
 namespace {
-Row task(const QString &text, const QString &termin = {}, const QString &alarmDate = {}, const QString &alarmTime = {},
-         bool done = false)
-{
-    Row r;
-    r.Caption = TextCodec::encode(text);
-    r.Checked = done;
-    r.SubItems = {TextCodec::encode(termin), TextCodec::encode(alarmDate), TextCodec::encode(alarmTime)};
-    r.ImageIndex = alarmDate.isEmpty() ? Row::NoAlarm : done ? Row::BellGrey : Row::BellYellow;
-    return r;
-}
+using TestSupport::task;
 
 QStringList alarmNames()
 {
