@@ -25,7 +25,7 @@ using namespace TestSupport;
 namespace {
 const QDate Today(2024, 5, 17);
 
-TaskRow task(const QString &text, const QString &due = {}, bool done = false, qint32 image = TaskRow::NoAlarm)
+TaskRow dueTask(const QString &text, const QString &due = {}, bool done = false, qint32 image = TaskRow::NoAlarm)
 {
     TaskRow r;
     r.Caption = TextCodec::encode(text);
@@ -139,7 +139,7 @@ private slots:
         QFETCH(QColor, colour);
         QFETCH(bool, strikeOut);
         TaskModel model;
-        model.appendRow(task(QStringLiteral("x"), due, done));
+        model.appendRow(dueTask(QStringLiteral("x"), due, done));
         for (int col : {0, 1}) {
             QCOMPARE(model.data(model.index(0, col), Qt::ForegroundRole).value<QColor>(), colour);
             QCOMPARE(model.data(model.index(0, col), Qt::FontRole).value<QFont>().strikeOut(), strikeOut);
@@ -164,7 +164,7 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         TaskModel model;
-        model.appendRow(task(QStringLiteral("x"), {}, done, before));
+        model.appendRow(dueTask(QStringLiteral("x"), {}, done, before));
         model.PrepareRow(0);
         QCOMPARE(model.row(0).ImageIndex, after);
     }
@@ -172,11 +172,11 @@ private slots:
     // The real list on screen: each row's text in its colour.
     void coloursOnScreen()
     {
-        Form1->Tasks->replaceAll({task(QStringLiteral("Overdue task"), dayText(-1)),
-                                  task(QStringLiteral("Due today"), dayText(0)),
-                                  task(QStringLiteral("Due later"), dayText(3)),
-                                  task(QStringLiteral("Undated task")),
-                                  task(QStringLiteral("Finished one"), dayText(-1), true)});
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("Overdue task"), dayText(-1)),
+                                  dueTask(QStringLiteral("Due today"), dayText(0)),
+                                  dueTask(QStringLiteral("Due later"), dayText(3)),
+                                  dueTask(QStringLiteral("Undated task")),
+                                  dueTask(QStringLiteral("Finished one"), dayText(-1), true)});
         repaint();
         const QImage image = grab();
         const QColor expected[] = {RowColours::Overdue, RowColours::DueToday, RowColours::Later, RowColours::Undated,
@@ -194,7 +194,7 @@ private slots:
 
     void midnightRecoloursWithoutInput()
     {
-        Form1->Tasks->replaceAll({task(QStringLiteral("Tomorrow's task"), dayText(1))});
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("Tomorrow's task"), dayText(1))});
         Clock::set(QDateTime(Today, QTime(23, 59, 59, 500)));
         LastDate = Clock::today();
         repaint();
@@ -221,8 +221,8 @@ private slots:
 
     void ticksReachTheFileAtTheNextRepaint()
     {
-        Form1->Tasks->replaceAll({task(QStringLiteral("With alarm"), {}, false, TaskRow::BellYellow),
-                                  task(QStringLiteral("Plain"))});
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("With alarm"), {}, false, TaskRow::BellYellow),
+                                  dueTask(QStringLiteral("Plain"))});
         repaint();
         QCOMPARE(fileRows().size(), 2);
 
@@ -239,7 +239,7 @@ private slots:
 
     void inPlaceEditKeepsTheTextAsTyped()
     {
-        Form1->Tasks->replaceAll({task(QStringLiteral("before"))});
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("before"))});
         repaint();
         Form1->ListView1->setFocus();
         Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
@@ -253,7 +253,7 @@ private slots:
 
     void repaintWithoutChangeWritesNothing()
     {
-        Form1->Tasks->replaceAll({task(QStringLiteral("steady"), dayText(2))});
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("steady"), dayText(2))});
         repaint();
         const QDateTime written = QFileInfo(dataPath()).lastModified();
         QTest::qWait(30);
@@ -269,8 +269,8 @@ private slots:
 
     void unconvertibleDueDateIsReportedOnce()
     {
-        Form1->Tasks->replaceAll({task(QStringLiteral("odd date"), QStringLiteral("31.02.2024")),
-                                  task(QStringLiteral("fine"), dayText(0))});
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("odd date"), QStringLiteral("31.02.2024")),
+                                  dueTask(QStringLiteral("fine"), dayText(0))});
         repaint();
         repaint();
         Form1->Tasks->setData(Form1->Tasks->index(1, 0), Qt::Checked, Qt::CheckStateRole);
@@ -284,7 +284,7 @@ private slots:
 
     void failedSaveIsReportedOncePerKind()
     {
-        Form1->Tasks->replaceAll({task(QStringLiteral("a"))});
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("a"))});
         repaint();
         auto *other = new FileLock(dataPath(), FileLock::OpenExisting);   // another running copy holds the file
         Form1->Tasks->setData(Form1->Tasks->index(0, 0), Qt::Checked, Qt::CheckStateRole);
