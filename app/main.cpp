@@ -1,14 +1,10 @@
 // Program entry: creates the six windows in order and runs the message loop.
-#include "alarms/Alarm.h"
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
-#include "dialogs/Del.h"
-#include "dialogs/New.h"
+#include "app/Windows.h"
 #include "platform/DateTexts.h"
 #include "platform/VersionRecord.h"
-#include "settings/Settings.h"
-#include "support/About.h"
 #include "support/AppException.h"
 
 TIDE_VERSION_RECORD(TIDE_VERSION_MAJOR, TIDE_VERSION_MINOR, TIDE_VERSION_PATCH, TIDE_VERSION_TWEAK)
@@ -21,22 +17,11 @@ int main(int argc, char **argv)
 
     Form1 = new TForm1;
     Form1->FormCreate();
-    Guarded([] {
-        AboutBox = new TAboutBox;
-        NewBox = new TNewBox;
-        SetBox = new TSetBox;
-        DelBox = new TDelBox;
-        AlarmBox = new TAlarmBox;
-    });
+    Guarded([] { CreateDialogs(); });
 
     Form1->show();
     const int rc = app.exec();
 
-    delete AlarmBox;
-    delete DelBox;
-    delete SetBox;
-    delete NewBox;
-    delete AboutBox;
-    delete Form1;
+    DestroyWindows();
     return rc;
 }

@@ -1,38 +1,25 @@
 #pragma once
-// The five dialogs as the program creates them, for widget tests that need
-// the whole set; the test makes Form1 itself (with or without its start-up).
+// The program's windows as the widget tests make them; the dialogs come from
+// CreateDialogs and all go with DestroyWindows, as in the program.
 #include "alarms/Alarm.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
+#include "app/Windows.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
+#include "platform/DateTexts.h"
 #include "settings/Settings.h"
 #include "support/About.h"
 
 namespace TestWindows {
-inline void createDialogs()
+// The program as the widget tests start it: files in `folder`, dates as
+// 17.05.2024 and times as 10:22:00, the main window made (without its
+// start-up sequence) and the built-in texts applied.
+inline void startMainWindow(const QString &folder)
 {
-    AboutBox = new TAboutBox;
-    NewBox = new TNewBox;
-    SetBox = new TSetBox;
-    DelBox = new TDelBox;
-    AlarmBox = new TAlarmBox;
-}
-
-// Destroys the dialogs and Form1, in the program's order, and forgets them.
-inline void destroyAll()
-{
-    delete AlarmBox;
-    delete DelBox;
-    delete SetBox;
-    delete NewBox;
-    delete AboutBox;
-    delete Form1;
-    AlarmBox = nullptr;
-    DelBox = nullptr;
-    SetBox = nullptr;
-    NewBox = nullptr;
-    AboutBox = nullptr;
-    Form1 = nullptr;
+    SetProgramFolderForTests(folder);
+    DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
+    Form1 = new TForm1;
+    Form1->ApplyLanguage();
 }
 }

@@ -31,15 +31,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// Alarm rows first: most rows here have an alarm and few a due date.
 TaskRow task(const QString &text, const QString &alarmDate = {}, const QString &alarmTime = {}, bool done = false,
              const QString &termin = {})
 {
-    TaskRow r;
-    r.Caption = TextCodec::encode(text);
-    r.Checked = done;
-    r.SubItems = {TextCodec::encode(termin), TextCodec::encode(alarmDate), TextCodec::encode(alarmTime)};
-    r.ImageIndex = alarmDate.isEmpty() ? TaskRow::NoAlarm : done ? TaskRow::BellGrey : TaskRow::BellYellow;
-    return r;
+    return TestSupport::task(text, termin, alarmDate, alarmTime, done);
 }
 
 QStringList schedule()
@@ -154,7 +150,7 @@ private slots:
 
         Form1 = new TForm1;
         Form1->FormCreate();
-        TestWindows::createDialogs();
+        CreateDialogs();
         AlarmBox->installEventFilter(this);
         AlarmSound = false;
     }
@@ -162,7 +158,7 @@ private slots:
     void cleanupTestCase()
     {
         MessageBoxes::SetTestHook({});
-        TestWindows::destroyAll();
+        DestroyWindows();
         SetProgramFolderForTests(QString());
         qInstallMessageHandler(g_previousHandler);
     }

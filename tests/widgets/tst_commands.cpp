@@ -153,15 +153,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_folder.isValid());
-        SetProgramFolderForTests(m_folder.path() + QLatin1Char('/'));
-        DateTexts::Formats formats;
-        formats.dateFormat = "%d.%m.%Y";
-        formats.timeFormat = "%H:%M:%S";
-        DateTexts::setFormats(formats);
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
-        Form1 = new TForm1;
-        Form1->ApplyLanguage();
-        TestWindows::createDialogs();
+        TestWindows::startMainWindow(m_folder.path());
+        CreateDialogs();
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
             m_boxes.append(r);
             // The exit question is always refused: the test program goes on.
@@ -175,7 +169,7 @@ private slots:
     {
         MessageBoxes::SetTestHook({});
         Clock::reset();
-        TestWindows::destroyAll();
+        DestroyWindows();
     }
 
     // Three undated and dated tasks, none selected, the focus in the list.

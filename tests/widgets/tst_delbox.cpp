@@ -1,4 +1,5 @@
 // The delete command and its confirmation, driven through the main window.
+#include "support/Windows.h"
 #include "support/TestSupport.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
@@ -85,14 +86,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_folder.isValid());
-        SetProgramFolderForTests(m_folder.path() + QLatin1Char('/'));
-        DateTexts::Formats formats;
-        formats.dateFormat = "%d.%m.%Y";
-        formats.timeFormat = "%H:%M:%S";
-        DateTexts::setFormats(formats);
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
-        Form1 = new TForm1;
-        Form1->ApplyLanguage();
+        TestWindows::startMainWindow(m_folder.path());
         DelBox = new TDelBox;
         MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
     }

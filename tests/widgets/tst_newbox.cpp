@@ -1,5 +1,6 @@
 // The task editor and its group boxes with a caption check box, driven
 // through the main window's commands as the user reaches them.
+#include "support/Windows.h"
 #include "support/TestSupport.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
@@ -95,13 +96,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_folder.isValid());
-        SetProgramFolderForTests(m_folder.path() + QLatin1Char('/'));
-        DateTexts::Formats formats;
-        formats.dateFormat = "%d.%m.%Y";
-        formats.timeFormat = "%H:%M:%S";
-        DateTexts::setFormats(formats);
-        Form1 = new TForm1;
-        Form1->ApplyLanguage();
+        TestWindows::startMainWindow(m_folder.path());
         NewBox = new TNewBox;
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
             m_boxes.append(r);
