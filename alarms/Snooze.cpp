@@ -1,4 +1,5 @@
 #include "alarms/Snooze.h"
+#include "platform/DateTexts.h"
 #include "support/Errors.h"
 #include <limits>
 
@@ -79,6 +80,10 @@ QDateTime NewMoment(const QDateTime &now, const QString &amountText, int unit)
     }
     if (!moved.isValid() || !inRange(moved.date()))
         outOfRange();
+    // The program's clock is local time: a moment in the spring gap or the
+    // autumn repeat means what the rest of the program takes it to mean.
+    if (now.timeSpec() == Qt::LocalTime)
+        return DateTexts::LocalMoment(moved.date(), moved.time());
     QDateTime result = now;   // keeps the caller's time zone
     result.setDate(moved.date());
     result.setTime(moved.time());

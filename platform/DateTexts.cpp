@@ -770,11 +770,46 @@ QDateTime StrToDateTime(const QString &text)
     const QString trimmed = text.trimmed();
     Reader reader(trimmed, s.formats);
     if (reader.read(s.dateUnits, 0, 0, {}, [](const Values &v) { return dateOf(v).has_value(); }))
-        return QDateTime(*dateOf(reader.values()), QTime(0, 0));
+        return LocalMoment(*dateOf(reader.values()), QTime(0, 0));
     const auto valid = [](const Values &v) { return dateOf(v) && timeOf(v); };
     if (!reader.read(s.dateTimeUnits, 0, 0, {}, valid))
         throw EConvertError(notADateTime(text));
-    return QDateTime(*dateOf(reader.values()), *timeOf(reader.values()));
+    return LocalMoment(*dateOf(reader.values()), *timeOf(reader.values()));
+}
+
+QDateTime LocalMoment(const QDate &date, const QTime &time)
+{
+    // Clock readings are compared as milliseconds of a UTC value that carries
+    // the local date and time, which has no gaps or repeats.
+    const auto reading = [](qint64 utcMs) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+        return QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch();
+    };
+    const QDateTime wanted(date, time, Qt::UTC);
+    if (!wanted.isValid())
+        return {};
+    const qint64 wall = wanted.toMSecsSinceEpoch();
+    constexpr qint64 Day = 24 * 3600 * 1000LL;
+
+    // Each offset in force within a day of the time gives one candidate; a
+    // repeated time has two, and the earlier is the first occurrence.
+    std::optional<qint64> first;
+    for (const qint64 probe : {wall - Day, wall, wall + Day}) {
+        const qint64 candidate = wall - (reading(probe) - probe);
+        if (reading(candidate) == wall && (!first || candidate < *first))
+            first = candidate;
+    }
+    if (!first) {
+        // Skipped: the first moment whose reading is past the time. Readings
+        // rise steadily around a gap, so halving the span finds the jump.
+        qint64 before = wall - 2 * Day, after = wall + 2 * Day;
+        while (after - before > 1) {
+            const qint64 middle = before + (after - before) / 2;
+            (reading(middle) < wall ? before : after) = middle;
+        }
+        first = after;
+    }
+    return QDateTime::fromMSecsSinceEpoch(*first, Qt::LocalTime);
 }
 
 QString SortKey(const QDate &date)

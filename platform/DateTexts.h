@@ -67,6 +67,13 @@ QTime StrToTime(const QString &text);
 // A date, one or more blanks, a time; a date alone is that day's midnight.
 QDateTime StrToDateTime(const QString &text);
 
+// The local moment a date and clock time stand for, the same in every part
+// of the program: the moment the clock first reads that time or passes it.
+// A time that does not exist that day (skipped when the clocks go forward)
+// is the moment of the jump (02:30 in the spring gap is 03:00); a time that
+// comes twice (when the clocks go back) is its first occurrence.
+QDateTime LocalMoment(const QDate &date, const QTime &time);
+
 // "yyyy/mm/dd" with each "/" replaced by the date separator.
 QString SortKey(const QDate &date);
 

@@ -3,6 +3,7 @@
 // real locales.
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
+#include "support/TestSupport.h"
 #include "support/Errors.h"
 
 #include <QtTest>
@@ -24,6 +25,7 @@ Formats makeFormats(const char *date, const char *time = "%H:%M:%S", const QStri
 }
 
 QDate day(int y, int m, int d) { return QDate(y, m, d); }
+
 }
 
 class TstDateTexts : public QObject {
@@ -273,6 +275,53 @@ private slots:
         } catch (const EConvertError &e) {
             QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid date and time").arg(text));
         }
+    }
+
+    // Clock times skipped or repeated by a daylight-saving change: the moment
+    // the clock first reads the time or passes it.
+    void localMomentAcrossClockChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QDateTime>("utc");
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+        };
+        const QByteArray bratislava = "Europe/Bratislava", santiago = "America/Santiago";
+        QTest::newRow("plain summer time") << bratislava << day(2026, 7, 1) << QTime(12, 0) << utc(2026, 7, 1, 10, 0);
+        QTest::newRow("last second before the spring gap") << bratislava << day(2026, 3, 29) << QTime(1, 59, 59) << utc(2026, 3, 29, 0, 59, 59);
+        QTest::newRow("start of the spring gap") << bratislava << day(2026, 3, 29) << QTime(2, 0) << utc(2026, 3, 29, 1, 0);
+        QTest::newRow("inside the spring gap") << bratislava << day(2026, 3, 29) << QTime(2, 30) << utc(2026, 3, 29, 1, 0);
+        QTest::newRow("end of the spring gap") << bratislava << day(2026, 3, 29) << QTime(3, 0) << utc(2026, 3, 29, 1, 0);
+        QTest::newRow("autumn repeat: first occurrence") << bratislava << day(2026, 10, 25) << QTime(2, 30) << utc(2026, 10, 25, 0, 30);
+        QTest::newRow("autumn repeat: its first minute") << bratislava << day(2026, 10, 25) << QTime(2, 0) << utc(2026, 10, 25, 0, 0);
+        QTest::newRow("after the autumn repeat") << bratislava << day(2026, 10, 25) << QTime(3, 0) << utc(2026, 10, 25, 2, 0);
+        QTest::newRow("a midnight that does not exist") << santiago << day(2026, 9, 6) << QTime(0, 0) << utc(2026, 9, 6, 4, 0);
+        QTest::newRow("an evening that comes twice") << santiago << day(2026, 4, 4) << QTime(23, 30) << utc(2026, 4, 5, 2, 30);
+    }
+    void localMomentAcrossClockChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(QDateTime, utc);
+        const TestSupport::ZoneForTest scope(zone);
+        const QDateTime moment = LocalMoment(date, time);
+        QVERIFY(moment.isValid());
+        QCOMPARE(moment.toUTC(), utc);
+        // The texts the schedule reads mean the same moment.
+        const QString text = DateToStr(date) + QLatin1Char(' ') + TimeToStr(time);
+        QCOMPARE(StrToDateTime(text).toUTC(), utc);
+    }
+
+    void dueDateWhoseMidnightDoesNotExist()
+    {
+        // The day still converts as a date and as a date-time, and sorts.
+        const TestSupport::ZoneForTest scope("America/Santiago");
+        QCOMPARE(StrToDate(QStringLiteral("06.09.2026")), day(2026, 9, 6));
+        QCOMPARE(StrToDateTime(QStringLiteral("06.09.2026")).toUTC(), QDateTime(day(2026, 9, 6), QTime(4, 0), Qt::UTC));
+        QCOMPARE(SortKey(day(2026, 9, 6)), QStringLiteral("2026.09.06"));
     }
 
     void dateTimeWithOptionalEnds()

@@ -1,6 +1,8 @@
 // The new moment of a snoozed alarm: amount conversion, the five units and
 // the calendar's edges.
 #include "alarms/Snooze.h"
+#include "platform/DateTexts.h"
+#include "support/TestSupport.h"
 #include "support/Errors.h"
 #include <QtTest>
 
@@ -20,6 +22,8 @@ private slots:
     void newMoment();
     void keepsTimeZoneOfNow();
     void countsOnTheClockFaceOverDaylightSavingEnd();
+    void landsOnClockChangesLikeTheRestOfTheProgram_data();
+    void landsOnClockChangesLikeTheRestOfTheProgram();
 };
 
 void TestSnooze::newMoment_data()
@@ -125,6 +129,37 @@ void TestSnooze::countsOnTheClockFaceOverDaylightSavingEnd()
     const QDateTime result = Snooze::NewMoment(now, u"90"_s, Snooze::Minutes);
     QCOMPARE(result.date(), QDate(2024, 10, 27));
     QCOMPARE(result.time(), QTime(3, 20));
+}
+
+void TestSnooze::landsOnClockChangesLikeTheRestOfTheProgram_data()
+{
+    // The program's "now" is local time; a snooze that lands on a skipped or
+    // repeated clock time means the moment the schedule will read from the
+    // texts it writes.
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QDateTime>("utc");
+    const auto utc = [](int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); };
+    QTest::newRow("into the spring gap: the jump") << QDateTime(QDate(2026, 3, 29), QTime(1, 50)) << u"40"_s
+                                                   << int(Snooze::Minutes) << utc(2026, 3, 29, 1, 0);
+    QTest::newRow("a day onto a gap") << QDateTime(QDate(2026, 3, 28), QTime(2, 30)) << u"1"_s << int(Snooze::Days)
+                                      << utc(2026, 3, 29, 1, 0);
+    QTest::newRow("into the autumn repeat: the first") << QDateTime(QDate(2026, 10, 25), QTime(1, 50)) << u"40"_s
+                                                       << int(Snooze::Minutes) << utc(2026, 10, 25, 0, 30);
+}
+
+void TestSnooze::landsOnClockChangesLikeTheRestOfTheProgram()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, amount);
+    QFETCH(int, unit);
+    QFETCH(QDateTime, utc);
+    const TestSupport::ZoneForTest zone("Europe/Bratislava");
+    const QDateTime moment = Snooze::NewMoment(now, amount, unit);
+    QVERIFY(moment.isValid());
+    QCOMPARE(moment.toUTC(), utc);
+    QCOMPARE(DateTexts::StrToDateTime(DateTexts::DateToStr(moment.date()) + u' ' + DateTexts::TimeToStr(moment.time())).toUTC(), utc);
 }
 
 QTEST_GUILESS_MAIN(TestSnooze)

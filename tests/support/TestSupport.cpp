@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,4 +73,19 @@ void openUp(const QString &path)
     }
 }
 
+
+ZoneForTest::ZoneForTest(const QByteArray &zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ZoneForTest::~ZoneForTest()
+{
+    if (m_had)
+        qputenv("TZ", m_old);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
 }

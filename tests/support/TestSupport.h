@@ -21,4 +21,17 @@ void writeFile(const QString &path, const QByteArray &bytes);
 void asUnprivileged(const std::function<void()> &f);
 // Makes a path and its parent folders searchable and readable by everyone.
 void openUp(const QString &path);
+
+// Local time follows `zone` (an Olson name) while this lives.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const QByteArray &zone);
+    ~ZoneForTest();
+    ZoneForTest(const ZoneForTest &) = delete;
+    ZoneForTest &operator=(const ZoneForTest &) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
 }
