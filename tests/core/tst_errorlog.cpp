@@ -43,7 +43,9 @@ private slots:
 
     void appendsAfterTheLastByte()
     {
-        QVERIFY(ErrorLog::Append(path(), "first\r\n"));   // created when missing
+        QVERIFY(!QFile::exists(path()));
+        QVERIFY(ErrorLog::Append(path(), "first\r\n"));
+        QCOMPARE(readFile(path()), QByteArray("first\r\n"));   // created when missing
         writeFile(path(), "no line end");
         QVERIFY(ErrorLog::Append(path(), "second\r\n"));
         QCOMPARE(readFile(path()), QByteArray("no line endsecond\r\n"));
