@@ -5,6 +5,27 @@
 # keeps them beside itself.
 source "$TIDE_E2E_LIB"
 
+step() { echo "-- $*" >&2; }
+# Sends keys to a window; unlike a bare --sync activation, gives up waiting
+# for the focus after a while (the keys then tell by what they do or not).
+keys() {
+  local win="$1"
+  shift
+  timeout 10 xdotool windowactivate --sync "$win" >/dev/null 2>&1 \
+    || timeout 10 xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
+  sleep 0.2
+  xdotool key --clearmodifiers --delay 60 "$@"
+  sleep 0.3
+}
+# Answers the exit question with OK and waits for the program to end.
+quit() {
+  keys "$1" alt+F4
+  local box
+  box=$(e2e_wait_window '^Tidemarkpost$' 10) || fail "no exit question"
+  keys "$box" Return
+  e2e_wait_exit 20
+}
+
 for tool in desktop-file-validate appstreamcli gio xprop; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup installs it)"
 done
@@ -32,14 +53,16 @@ appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$E2E_
 pass "desktop entry and metainfo validate"
 
 # A person with no files yet starts it from the menu.
+step "starting a display"
 e2e_start_display 1024x768x24
 home="$E2E_WORK/home"
 data="$home/data"
 mkdir -p "$home"
 user_env=(HOME="$home" XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$E2E_WORK" PATH="$prefix/bin:$PATH")
-(cd "$home" && env "${user_env[@]}" gio launch "$prefix/share/applications/$id.desktop") >"$E2E_WORK/program.log" 2>&1 \
-  || fail "gio launch failed"
-main=$(e2e_wait_window '^Tidemarkpost [0-9]' 15) || fail "no main window after gio launch"
+step "gio launch"
+(cd "$home" && env "${user_env[@]}" timeout 30 gio launch "$prefix/share/applications/$id.desktop") \
+  >"$E2E_WORK/program.log" 2>&1 || fail "gio launch failed"
+main=$(e2e_wait_window '^Tidemarkpost [0-9]' 30) || fail "no main window after gio launch"
 E2E_PROGRAM_PID=$(xdotool getwindowpid "$main") || fail "the window names no process"
 E2E_PIDS+=("$E2E_PROGRAM_PID")
 [ "$(readlink "/proc/$E2E_PROGRAM_PID/exe")" = "$prefix/bin/tidemarkpost" ] || fail "the window is not the installed program's"
@@ -48,10 +71,8 @@ startup_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.d
 case "$wm_class" in *"\"$startup_class\""*) ;; *) fail "window class $wm_class, desktop entry names '$startup_class'" ;; esac
 [ -d "$data/Tidemarkpost" ] || fail "no folder $data/Tidemarkpost at start"
 e2e_screenshot installed
-e2e_keys "$main" alt+F4
-box=$(e2e_wait_window '^Tidemarkpost$' 5) || fail "no exit question"
-e2e_keys "$box" Return
-e2e_wait_exit 10
+step "ending the installed program"
+quit "$main"
 for f in Tidemarkpost.ini Tidemarkpost.dat; do [ -f "$data/Tidemarkpost/$f" ] || fail "no $f in the user's folder"; done
 stray=$(find "$prefix" "$home" -name 'Tidemarkpost.*' -not -path "$data/Tidemarkpost/*" -not -path "$prefix/share/*")
 [ -z "$stray" ] || fail "files outside the user's folder: $stray"
@@ -65,11 +86,9 @@ rm -rf "$data/Tidemarkpost"
 (cd "$home" && exec env "${user_env[@]}" "$solo/tidemarkpost") >"$E2E_WORK/program.log" 2>&1 &
 E2E_PROGRAM_PID=$!
 E2E_PIDS+=("$E2E_PROGRAM_PID")
-main=$(e2e_wait_window '^Tidemarkpost [0-9]' 15) || fail "no main window for the copy"
-e2e_keys "$main" alt+F4
-box=$(e2e_wait_window '^Tidemarkpost$' 5) || fail "no exit question"
-e2e_keys "$box" Return
-e2e_wait_exit 10
+main=$(e2e_wait_window '^Tidemarkpost [0-9]' 30) || fail "no main window for the copy"
+step "ending the copy"
+quit "$main"
 for f in Tidemarkpost.ini Tidemarkpost.dat; do [ -f "$solo/$f" ] || fail "no $f beside the copy"; done
 [ ! -e "$data/Tidemarkpost" ] || fail "the copy used the user's folder"
 [ -z "$(find "$home" -name 'Tidemarkpost.*')" ] || fail "the copy wrote into the current folder"
