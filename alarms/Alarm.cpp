@@ -4,6 +4,7 @@
 #include "app/Unit1Globals.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
+#include "platform/InstallLayout.h"
 #include "platform/TextCodec.h"
 #include "support/AppException.h"
 #include "tasks/TaskModel.h"
@@ -163,7 +164,9 @@ void TAlarmBox::FormShow()
     Label2->setPlainText(AlarmText);
     ComboBox1->setCurrentIndex(Snooze::Minutes);
     if (AlarmSound) {
-        WavePlayer1.FileName = AlarmSoundFile;
+        // Started from a menu or at login the current folder is the home
+        // folder: a relative name means the program's own files.
+        WavePlayer1.FileName = InstallLayout::FindFile(SharedFolders(), AlarmSoundFile);
         WavePlayer1.Play();
     }
     PotvrdBtn->setFocus();

@@ -1,11 +1,14 @@
 #include "app/Application.h"
+#include "BuildSettings.h"
 #include "i18n/Texts.h"
 #include "support/AppException.h"
 #include <QEvent>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationName(ProductName);
+    setApplicationName(ProductName);   // also the window's class, named in the desktop entry
+    // Docks match the running window to the installed desktop entry by this.
+    setDesktopFileName(BuildSettings::AppId);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

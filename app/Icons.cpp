@@ -1,4 +1,5 @@
 #include "app/Icons.h"
+#include "BuildSettings.h"
 #include <QString>
 
 // The resources live in a static library: register them before first use.
@@ -12,7 +13,9 @@ static QIcon load(const char *name)
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
 }
 
-QIcon application() { return load("tidemarkpost"); }
+// The installed theme's icon when there is one (a packager may ship a
+// better one), our own artwork otherwise.
+QIcon application() { return QIcon::fromTheme(BuildSettings::AppId, load("tidemarkpost")); }
 QIcon bellYellow() { return load("bell-yellow"); }
 QIcon bellGrey() { return load("bell-grey"); }
 QIcon command(int index)

@@ -1,5 +1,7 @@
 #include "app/Unit1Globals.h"
+#include "platform/InstallLayout.h"
 #include <QCoreApplication>
+#include <QDir>
 
 void AssignSettings(const SettingsRecord &v)
 {
@@ -31,11 +33,31 @@ SettingsRecord CurrentSettings()
 
 static QString g_testFolder;
 
+// Worked out once; an installed program makes the user's folder on first use.
+static const InstallLayout::Layout &RunningLayout()
+{
+    static const InstallLayout::Layout layout = [] {
+        InstallLayout::Layout l = InstallLayout::Resolve(QCoreApplication::applicationFilePath(),
+                                                         InstallLayout::Environment::fromProcess());
+        if (l.installed)
+            QDir().mkpath(l.programFolder);
+        return l;
+    }();
+    return layout;
+}
+
 QString ProgramFolder()
 {
     if (!g_testFolder.isEmpty())
         return g_testFolder;
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    return RunningLayout().programFolder;
+}
+
+QStringList SharedFolders()
+{
+    if (!g_testFolder.isEmpty())
+        return {g_testFolder};
+    return RunningLayout().sharedFolders;
 }
 
 void SetProgramFolderForTests(const QString &folder)

@@ -4,6 +4,7 @@
 #include "settings/SettingsFile.h"
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class TForm1;
 class TAboutBox;
@@ -62,7 +63,10 @@ inline QString ErrorText;
 inline QString NonSelectTaskText;
 inline QString ExitAppText;
 
-// The folder of the running program file, with a trailing "/". Tests point
-// it at a folder of their own.
+// The folder of the running program file, with a trailing "/"; for an
+// installed program, the user's own folder (platform/InstallLayout.h). Tests
+// point it at a folder of their own.
 QString ProgramFolder();
+// Where shipped files are looked for: ProgramFolder() first.
+QStringList SharedFolders();
 void SetProgramFolderForTests(const QString &folder);

@@ -460,7 +460,8 @@ private slots:
         QTest::addColumn<bool>("sound");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<int>("requests");
-        QTest::newRow("on") << true << "chime.wav" << 1;
+        // A relative name is the program's file, not one in the current folder.
+        QTest::newRow("on") << true << "%1chime.wav" << 1;
         QTest::newRow("off") << false << "untouched" << 0;
     }
 
@@ -474,7 +475,7 @@ private slots:
         AlarmBox->WavePlayer1.FileName = QStringLiteral("untouched");
         QSignalSpy ended(&AlarmBox->WavePlayer1, &WavePlayer::finished);
         AlarmBox->show();
-        QCOMPARE(AlarmBox->WavePlayer1.FileName, fileName);
+        QCOMPARE(AlarmBox->WavePlayer1.FileName, fileName.contains(u'%') ? fileName.arg(ProgramFolder()) : fileName);
         // Every request ends in `finished`, played or not (there may be no
         // sound server here); none may come when the sound is off.
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), requests, 10000);

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Installed under a prefix: the files a desktop looks for are there and valid,
+# the program started from its desktop entry keeps the user's files in the
+# user's own folder, and a copy of the program in a folder of its own still
+# keeps them beside itself.
+source "$TIDE_E2E_LIB"
+
+step() { echo "-- $*" >&2; }
+# Sends keys to a window; unlike a bare --sync activation, gives up waiting
+# for the focus after a while (the keys then tell by what they do or not).
+keys() {
+  local win="$1"
+  shift
+  timeout 10 xdotool windowactivate --sync "$win" >/dev/null 2>&1 \
+    || timeout 10 xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
+  sleep 0.2
+  xdotool key --clearmodifiers --delay 60 "$@"
+  sleep 0.3
+}
+# Answers the exit question with OK and waits for the program to end.
+quit() {
+  keys "$1" alt+F4
+  local box
+  box=$(e2e_wait_window '^Tidemarkpost$' 10) || fail "no exit question"
+  keys "$box" Return
+  e2e_wait_exit 20
+}
+
+for tool in desktop-file-validate appstreamcli gio xprop; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup installs it)"
+done
+
+prefix="$E2E_WORK/prefix"
+id="$TIDE_APP_ID"
+"$TIDE_CMAKE" --install "$TIDE_BUILD" --prefix "$prefix" >"$E2E_WORK/install.log" 2>&1 \
+  || { cat "$E2E_WORK/install.log" >&2; fail "cmake --install failed"; }
+
+expected=(bin/tidemarkpost "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
+  "share/icons/hicolor/scalable/apps/$id.svg" share/tidemarkpost/alarm.wav)
+for size in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
+for f in "${expected[@]}"; do [ -s "$prefix/$f" ] || fail "not installed: $f"; done
+[ -x "$prefix/bin/tidemarkpost" ] || fail "the program is not executable"
+for size in 16 22 24 32 48 64 128 256; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  dims=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$png")
+  [ "$dims" = "${size}x${size}" ] || fail "$png is $dims"
+done
+pass "the files are installed"
+
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry does not validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$E2E_WORK/appstream.log" 2>&1 \
+  || { cat "$E2E_WORK/appstream.log" >&2; fail "metainfo does not validate"; }
+pass "desktop entry and metainfo validate"
+
+# A person with no files yet starts it from the menu.
+step "starting a display"
+e2e_start_display 1024x768x24
+home="$E2E_WORK/home"
+data="$home/data"
+mkdir -p "$home"
+user_env=(HOME="$home" XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$E2E_WORK" PATH="$prefix/bin:$PATH")
+step "gio launch"
+(cd "$home" && env "${user_env[@]}" timeout 30 gio launch "$prefix/share/applications/$id.desktop") \
+  >"$E2E_WORK/program.log" 2>&1 || fail "gio launch failed"
+main=$(e2e_wait_window '^Tidemarkpost [0-9]' 30) || fail "no main window after gio launch"
+E2E_PROGRAM_PID=$(xdotool getwindowpid "$main") || fail "the window names no process"
+E2E_PIDS+=("$E2E_PROGRAM_PID")
+[ "$(readlink "/proc/$E2E_PROGRAM_PID/exe")" = "$prefix/bin/tidemarkpost" ] || fail "the window is not the installed program's"
+wm_class=$(xprop -id "$main" WM_CLASS)
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$id.desktop")
+case "$wm_class" in *"\"$startup_class\""*) ;; *) fail "window class $wm_class, desktop entry names '$startup_class'" ;; esac
+[ -d "$data/Tidemarkpost" ] || fail "no folder $data/Tidemarkpost at start"
+e2e_screenshot installed
+step "ending the installed program"
+quit "$main"
+for f in Tidemarkpost.ini Tidemarkpost.dat; do [ -f "$data/Tidemarkpost/$f" ] || fail "no $f in the user's folder"; done
+stray=$(find "$prefix" "$home" -name 'Tidemarkpost.*' -not -path "$data/Tidemarkpost/*" -not -path "$prefix/share/*")
+[ -z "$stray" ] || fail "files outside the user's folder: $stray"
+pass "the installed program keeps its files in \$XDG_DATA_HOME/Tidemarkpost"
+
+# The same program file copied into a folder of its own.
+solo="$E2E_WORK/solo"
+mkdir -p "$solo"
+cp "$prefix/bin/tidemarkpost" "$solo/"
+rm -rf "$data/Tidemarkpost"
+(cd "$home" && exec env "${user_env[@]}" "$solo/tidemarkpost") >"$E2E_WORK/program.log" 2>&1 &
+E2E_PROGRAM_PID=$!
+E2E_PIDS+=("$E2E_PROGRAM_PID")
+main=$(e2e_wait_window '^Tidemarkpost [0-9]' 30) || fail "no main window for the copy"
+step "ending the copy"
+quit "$main"
+for f in Tidemarkpost.ini Tidemarkpost.dat; do [ -f "$solo/$f" ] || fail "no $f beside the copy"; done
+[ ! -e "$data/Tidemarkpost" ] || fail "the copy used the user's folder"
+[ -z "$(find "$home" -name 'Tidemarkpost.*')" ] || fail "the copy wrote into the current folder"
+pass "a copy in a folder of its own keeps its files beside itself"
