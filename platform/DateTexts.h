@@ -67,6 +67,10 @@ QTime StrToTime(const QString &text);
 // A date, one or more blanks, a time; a date alone is that day's midnight.
 QDateTime StrToDateTime(const QString &text);
 
+// The short date format as a Qt display format that shows a date exactly as
+// DateToStr writes it (for date pickers).
+QString DisplayDateFormat();
+
 // "yyyy/mm/dd" with each "/" replaced by the date separator.
 QString SortKey(const QDate &date);
 

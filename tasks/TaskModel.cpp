@@ -2,14 +2,15 @@
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/TextCodec.h"
+#include "i18n/Texts.h"
 #include "support/Errors.h"
 #include <QFont>
 #include <QSet>
 
 TaskModel::TaskModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    m_headers[ColTask] = QStringLiteral("Úloha");
-    m_headers[ColTermin] = QStringLiteral("Termín");
+    m_headers[ColTask] = Texts::Builtin(TextId::ListViewTask);
+    m_headers[ColTermin] = Texts::Builtin(TextId::ListViewTermin);
     m_headers[ColAlarmDate] = QStringLiteral("ADate");
     m_headers[ColAlarmTime] = QStringLiteral("ATime");
 }

@@ -1,15 +1,18 @@
 #pragma once
 // The program's windows as the widget tests make them; the dialogs come from
 // CreateDialogs and all go with DestroyWindows, as in the program.
-#include "alarms/Alarm.h"
+#include "dialogs/Alarm.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
+#include "support/ProgramFolder.h"
+#include "i18n/Texts.h"
+#include "settings/CurrentSettings.h"
 #include "app/Windows.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "platform/DateTexts.h"
-#include "settings/Settings.h"
-#include "support/About.h"
+#include "dialogs/Settings.h"
+#include "dialogs/About.h"
 
 namespace TestWindows {
 // The program as the widget tests start it: files in `folder`, dates as

@@ -1,2 +1,2 @@
-#include "support/About.h"
+#include "dialogs/About.h"
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {}
