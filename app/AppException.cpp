@@ -1,9 +1,9 @@
-#include "support/AppException.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
-#include "widgets/MessageBoxes.h"
+#include "support/AppException.h"
 #include "support/ErrorLog.h"
 #include "support/ProgramFolder.h"
+#include "widgets/MessageBoxes.h"
 #include <QApplication>
 #include <QTimer>
 

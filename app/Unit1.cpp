@@ -1,5 +1,4 @@
 #include "app/Unit1.h"
-#include "dialogs/Alarm.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/Commands.h"
 #include "app/Icons.h"
@@ -8,24 +7,25 @@
 #include "app/ToolBarMetrics.h"
 #include "app/Unit1Globals.h"
 #include "app/WindowPlace.h"
+#include "dialogs/About.h"
+#include "dialogs/Alarm.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
+#include "dialogs/Settings.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/IniFile.h"
-#include "widgets/MessageBoxes.h"
 #include "platform/VersionRecord.h"
-#include "dialogs/Settings.h"
 #include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
-#include "support/ProgramFolder.h"
-#include "dialogs/About.h"
 #include "support/AppException.h"
+#include "support/ProgramFolder.h"
+#include "tasks/RowTexts.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
-#include "tasks/RowTexts.h"
 #include "tasks/TaskOrder.h"
+#include "widgets/MessageBoxes.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -53,6 +53,18 @@ constexpr int CommandIconSize = 16;
 constexpr int ToolButtonSize = 23;
 constexpr int ToolBarBorder = 1;
 constexpr int ToolBarIndent = 3;
+
+// The actions of the three command surfaces, in the order of the command table.
+struct CommandSurfaces {
+    std::array<QAction **, CommandCount> buttons, entries, trayEntries;
+};
+
+CommandSurfaces surfacesOf(TForm1 &f)
+{
+    return {{&f.ToolButton1, &f.ToolButton2, &f.ToolButton3, &f.ToolButton5, &f.ToolButton7, &f.ToolButton8},
+            {&f.MenuNew, &f.MenuEdit, &f.MenuDel, &f.MenuSet, &f.MenuAbout, &f.MenuEnd},
+            {&f.MenuTrayNew, &f.MenuTrayEdit, &f.MenuTrayDel, &f.MenuTraySet, &f.MenuTrayAbout, &f.MenuTrayEnd}};
+}
 }
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -138,15 +150,13 @@ void TForm1::buildCommands()
 
     PopupMenu1 = new QMenu(this);
     PopupMenuTray = new QMenu(this);
-    QAction **buttons[] = {&ToolButton1, &ToolButton2, &ToolButton3, &ToolButton5, &ToolButton7, &ToolButton8};
-    QAction **entries[] = {&MenuNew, &MenuEdit, &MenuDel, &MenuSet, &MenuAbout, &MenuEnd};
-    QAction **trayEntries[] = {&MenuTrayNew, &MenuTrayEdit, &MenuTrayDel, &MenuTraySet, &MenuTrayAbout, &MenuTrayEnd};
+    const CommandSurfaces surfaces = surfacesOf(*this);
     for (int i = 0; i < CommandCount; ++i) {
         const Command &c = Commands()[i];
-        QAction *button = *buttons[i] = action(c.icon, c.handler);
-        QAction *entry = *entries[i] = action(c.icon, c.handler);
+        QAction *button = *surfaces.buttons[i] = action(c.icon, c.handler);
+        QAction *entry = *surfaces.entries[i] = action(c.icon, c.handler);
         // A tray entry without a handler stays disabled, without its icon.
-        QAction *trayEntry = *trayEntries[i] = action(c.trayHandler ? c.icon : -1, c.trayHandler);
+        QAction *trayEntry = *surfaces.trayEntries[i] = action(c.trayHandler ? c.icon : -1, c.trayHandler);
         trayEntry->setEnabled(c.trayHandler != nullptr);
         ToolBar1->addAction(button);
         PopupMenu1->addAction(entry);
@@ -178,16 +188,14 @@ void TForm1::buildCommands()
 
 void TForm1::ApplyTexts(const TextLookup &text)
 {
-    QAction **buttons[] = {&ToolButton1, &ToolButton2, &ToolButton3, &ToolButton5, &ToolButton7, &ToolButton8};
-    QAction **entries[] = {&MenuNew, &MenuEdit, &MenuDel, &MenuSet, &MenuAbout, &MenuEnd};
-    QAction **trayEntries[] = {&MenuTrayNew, &MenuTrayEdit, &MenuTrayDel, &MenuTraySet, &MenuTrayAbout, &MenuTrayEnd};
+    const CommandSurfaces surfaces = surfacesOf(*this);
     for (int i = 0; i < CommandCount; ++i) {
         const Command &c = Commands()[i];
         const QString caption = text(c.caption);
-        (*entries[i])->setText(caption);
+        (*surfaces.entries[i])->setText(caption);
         if (c.trayHandler)
-            (*trayEntries[i])->setText(caption);
-        (*buttons[i])->setText(text(c.hint));
+            (*surfaces.trayEntries[i])->setText(caption);
+        (*surfaces.buttons[i])->setText(text(c.hint));
     }
     Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
     Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));

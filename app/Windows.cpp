@@ -1,11 +1,11 @@
 #include "app/Windows.h"
-#include "dialogs/Alarm.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
+#include "dialogs/About.h"
+#include "dialogs/Alarm.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "dialogs/Settings.h"
-#include "dialogs/About.h"
 
 void CreateDialogs()
 {

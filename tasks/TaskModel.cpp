@@ -1,8 +1,8 @@
 #include "tasks/TaskModel.h"
+#include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/TextCodec.h"
-#include "i18n/Texts.h"
 #include "support/Errors.h"
 #include <QFont>
 #include <QSet>

@@ -14,7 +14,17 @@
 #include "dialogs/Settings.h"
 #include "dialogs/About.h"
 
+#include <QRegularExpression>
+#include <QTest>
+
 namespace TestWindows {
+// Every warning fails the running test, but the offscreen platform's own
+// notes on what it cannot do (raise, grab the keyboard, ...). Call in init().
+inline void failOnWarnings()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support )")));
+}
+
 // The program as the widget tests start it: files in `folder`, dates as
 // 17.05.2024 and times as 10:22:00, the main window made (without its
 // start-up sequence) and the built-in texts applied.

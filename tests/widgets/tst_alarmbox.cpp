@@ -1,5 +1,6 @@
 // The alarm dialog: what a showing puts up, the two answers and the keys that
 // give them, the title-bar close, the amount's spin buttons and failures.
+#include "testlib/Windows.h"
 #include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
 #include "widgets/TUpDown.h"
@@ -146,6 +147,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         Clock::set(m_now);
         Form1->Tasks->replaceAll({
             makeRow(QStringLiteral("Pay the rent"), QStringLiteral("10.03.2024"), QStringLiteral("15.03.2024"),

@@ -167,6 +167,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         Clock::set(m_now);
         m_shown.clear();
         m_answers.clear();
@@ -263,9 +264,12 @@ private slots:
                                TaskFile::Serialize({task(u"Missed"_s, u"17.12.2026"_s, u"10:22:00"_s),
                                                     task(u"Done"_s, u"17.12.2026"_s, u"09:00:00"_s, true),
                                                     task(u"Later"_s, u"17.12.2026"_s, u"11:00:00"_s)}));
-        delete Form1;
+        // A new start: the dialogs belong to the main window they were made for.
+        DestroyWindows();
         Form1 = new TForm1;
         Form1->FormCreate();
+        CreateDialogs();
+        AlarmBox->installEventFilter(this);
         QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T11:00:00"_s}));
 
         Clock::advance(600);   // the other windows are being created

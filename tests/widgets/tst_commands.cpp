@@ -177,6 +177,7 @@ private slots:
     // Three undated and dated tasks, none selected, the focus in the list.
     void init()
     {
+        TestWindows::failOnWarnings();
         Form1->Tasks->replaceAll({task(u"Prvá"_s), task(u"Druhá <b>úloha</b>"_s, u"20.05.2024"_s), task(u"Tretia"_s)});
         Form1->RebuildAlarms();
         Form1->ListView1->clearSelection();

@@ -102,7 +102,11 @@ private slots:
         Form1 = nullptr;
     }
 
-    void init() { setRows(); }
+    void init()
+    {
+        TestWindows::failOnWarnings();
+        setRows();
+    }
 
     void showsDueDateAndText_data()
     {

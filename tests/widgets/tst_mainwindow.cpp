@@ -1,5 +1,6 @@
 // The main window's life: start-up from the two files, its size rule, and
 // the exit question with everything that may go wrong at exit.
+#include "testlib/Windows.h"
 #include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
 #include "dialogs/Alarm.h"
@@ -61,6 +62,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         QDir(m_folder.path()).removeRecursively();
         QDir().mkpath(m_folder.path());
         m_boxes.clear();

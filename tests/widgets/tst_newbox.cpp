@@ -116,6 +116,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         Clock::set(QDateTime(m_today, QTime(9, 0)));
         setRows({});
         m_boxes.clear();

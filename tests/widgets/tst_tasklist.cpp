@@ -1,6 +1,7 @@
 // The task list as it is drawn: colours and strike-out by due date, the bell
 // kept in step with the done flag, the midnight repaint, and every change
 // reaching the data file at the next repaint (and only then).
+#include "testlib/Windows.h"
 #include "support/ProgramFolder.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
@@ -108,6 +109,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         Clock::set(QDateTime(Today, QTime(10, 0)));
         m_errorBoxes = 0;
     }
