@@ -1,6 +1,6 @@
 #include "app/TaskListView.h"
 #include "platform/Clock.h"
-#include "platform/TextCodec.h"
+#include "tasks/RowTexts.h"
 #include "tasks/TaskModel.h"
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -89,7 +89,7 @@ void TaskListView::drawRow(QPainter *painter, const QStyleOptionViewItem &option
     m_model->PrepareRow(index.row());
     m_drewRow = true;
     if (m_model->look(index.row(), Clock::today()).convertFailed) {
-        const QString text = TextCodec::decode(m_model->row(index.row()).SubItems.value(TaskRow::Termin));
+        const QString text = RowTexts::DueText(m_model->row(index.row()));
         if (!m_reportedTexts.contains(text)) {
             m_reportedTexts.insert(text);
             m_pendingReports.append(text);

@@ -1,25 +1,31 @@
 #include "app/Unit1.h"
-#include "alarms/Alarm.h"
 #include "alarms/AlarmSchedule.h"
-#include "app/Icons.h"
+#include "app/Commands.h"
+#include "widgets/Icons.h"
 #include "app/TaskListView.h"
+#include "app/ToolBarEdges.h"
+#include "app/ToolBarMetrics.h"
 #include "app/Unit1Globals.h"
+#include "app/WindowPlace.h"
+#include "dialogs/About.h"
+#include "dialogs/Alarm.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
+#include "dialogs/Settings.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBoxes.h"
-#include "platform/TextCodec.h"
 #include "platform/VersionRecord.h"
-#include "settings/Settings.h"
+#include "settings/CurrentSettings.h"
 #include "settings/SettingsFile.h"
-#include "support/About.h"
 #include "support/AppException.h"
+#include "support/ProgramFolder.h"
+#include "tasks/RowTexts.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
+#include "widgets/MessageBoxes.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -27,86 +33,38 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <qdrawutil.h>
 
 namespace {
-namespace Caption {
-const QString New = QStringLiteral("Nová...");
-const QString Edit = QStringLiteral("Editovať...");
-const QString Del = QStringLiteral("Vymazať");
-const QString Set = QStringLiteral("Nastavenie...");
-const QString About = QStringLiteral("O aplikácii...");
-const QString End = QStringLiteral("Koniec");
-}
-namespace Hint {
-const QString New = QStringLiteral("Nová úloha");
-const QString Edit = QStringLiteral("Editovať úlohu");
-const QString Del = QStringLiteral("Vymazať úlohu");
-const QString Set = QStringLiteral("Nastavenie aplikácie");
-const QString About = QStringLiteral("O aplikácii");
-const QString End = QStringLiteral("Koniec programu");
-}
+// The tray menu's edit and delete entries are never enabled, and no language
+// changes their captions.
+const QString TrayEditCaption = QStringLiteral("Editovať...");
+const QString TrayDelCaption = QStringLiteral("Vymazať");
 const QString ExitQuestionTail = QStringLiteral(" Tidemarkpost?");
+
+// The box for a file that is no data file (%1: its name).
+const QString NotADataFileCaption = QStringLiteral("I/O Error");
+QString NotADataFileText(const QString &name) { return QStringLiteral("\"%1\" nie je súbor s dátami!").arg(name); }
 
 constexpr int CommandIconSize = 16;
 constexpr int ToolButtonSize = 23;
-constexpr int ToolBarSeparatorWidth = 8;
 constexpr int ToolBarBorder = 1;
 constexpr int ToolBarIndent = 3;
-constexpr int EdgeLineWidth = 2;
 
-// The bar's own metrics: buttons side by side with no gaps or extra margins,
-// separators as wide as we make them. The buttons keep the program's style.
-class ToolBarMetrics : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
-    {
-        switch (metric) {
-        case PM_ToolBarItemSpacing:
-        case PM_ToolBarItemMargin:
-        case PM_ToolBarFrameWidth:
-            return 0;
-        case PM_ToolBarSeparatorExtent:
-            return ToolBarSeparatorWidth;
-        default:
-            return QProxyStyle::pixelMetric(metric, option, widget);
-        }
-    }
+// The actions of the three command surfaces, in the order of the command table.
+struct CommandSurfaces {
+    std::array<QAction **, CommandCount> buttons, entries, trayEntries;
 };
 
-// Etched lines along the top and bottom edges of the bar, drawn over what
-// the bar paints itself, so the bar stands apart from the title and the list.
-class ToolBarEdges : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        if (m_painting)
-            return false;   // the bar's own paint, sent from below
-        auto *bar = static_cast<QWidget *>(watched);
-        m_painting = true;
-        QCoreApplication::sendEvent(bar, event);
-        m_painting = false;
-        QPainter painter(bar);
-        const int w = bar->width(), h = bar->height();
-        qDrawShadeLine(&painter, 0, 1, w - 1, 1, bar->palette(), true, 1, 0);   // y is the middle of the two lines
-        qDrawShadeLine(&painter, 0, h - 1, w - 1, h - 1, bar->palette(), true, 1, 0);
-        return true;
-    }
-
-private:
-    bool m_painting = false;
-};
+CommandSurfaces surfacesOf(TForm1 &f)
+{
+    return {{&f.ToolButton1, &f.ToolButton2, &f.ToolButton3, &f.ToolButton5, &f.ToolButton7, &f.ToolButton8},
+            {&f.MenuNew, &f.MenuEdit, &f.MenuDel, &f.MenuSet, &f.MenuAbout, &f.MenuEnd},
+            {&f.MenuTrayNew, &f.MenuTrayEdit, &f.MenuTrayDel, &f.MenuTraySet, &f.MenuTrayAbout, &f.MenuTrayEnd}};
+}
 }
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -166,8 +124,8 @@ QString TForm1::SettingsFilePath() const { return ProgramFolder() + SettingsFile
 
 void TForm1::buildCommands()
 {
-    auto action = [this](int icon, const QString &text, void (TForm1::*handler)()) {
-        auto *a = new QAction(icon >= 0 ? Icons::command(icon) : QIcon(), text, this);
+    auto action = [this](int icon, void (TForm1::*handler)()) {
+        auto *a = new QAction(icon >= 0 ? Icons::command(icon) : QIcon(), QString(), this);
         if (handler)
             connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
         return a;
@@ -175,7 +133,7 @@ void TForm1::buildCommands()
 
     ToolBar1->setFixedHeight(ToolBarHeight);
     ToolBar1->setIconSize(QSize(CommandIconSize, CommandIconSize));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);   // the hints become the tooltips
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     auto *barStyle = new ToolBarMetrics;
@@ -183,99 +141,92 @@ void TForm1::buildCommands()
     ToolBar1->setStyle(barStyle);
     // Edge lines of 2 pixels and a border of 1 around the buttons; the rest
     // of the height is shared above and below them.
-    const int spareHeight = ToolBarHeight - ToolButtonSize - 2 * (EdgeLineWidth + ToolBarBorder);
-    const int top = EdgeLineWidth + ToolBarBorder + spareHeight / 2;
+    const int edges = ToolBarEdges::LineWidth + ToolBarBorder;
+    const int spareHeight = ToolBarHeight - ToolButtonSize - 2 * edges;
+    const int top = edges + spareHeight / 2;
     ToolBar1->layout()->setContentsMargins(ToolBarBorder + ToolBarIndent, top, ToolBarBorder,
                                            ToolBarHeight - ToolButtonSize - top);
     ToolBar1->installEventFilter(new ToolBarEdges(ToolBar1));
-    ToolButton1 = action(0, Hint::New, &TForm1::MenuNewClick);
-    ToolButton2 = action(1, Hint::Edit, &TForm1::MenuEditClick);
-    ToolButton3 = action(2, Hint::Del, &TForm1::MenuDelClick);
-    ToolButton5 = action(3, Hint::Set, &TForm1::MenuSetClick);
-    ToolButton7 = action(4, Hint::About, &TForm1::MenuAboutClick);
-    ToolButton8 = action(5, Hint::End, &TForm1::MenuEndClick);
-    // Icons only: the texts become the tooltips.
-    ToolBar1->addActions({ToolButton1, ToolButton2, ToolButton3});
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(ToolButton5);
-    ToolBar1->addSeparator();
-    ToolBar1->addActions({ToolButton7, ToolButton8});
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenuTray = new QMenu(this);
+    const CommandSurfaces surfaces = surfacesOf(*this);
+    for (int i = 0; i < CommandCount; ++i) {
+        const Command &c = Commands()[i];
+        QAction *button = *surfaces.buttons[i] = action(c.icon, c.handler);
+        QAction *entry = *surfaces.entries[i] = action(c.icon, c.handler);
+        // A tray entry without a handler stays disabled, without its icon.
+        QAction *trayEntry = *surfaces.trayEntries[i] = action(c.trayHandler ? c.icon : -1, c.trayHandler);
+        trayEntry->setEnabled(c.trayHandler != nullptr);
+        ToolBar1->addAction(button);
+        PopupMenu1->addAction(entry);
+        PopupMenuTray->addAction(trayEntry);
+        if (!c.shortcut.isEmpty()) {
+            // The shortcuts act while the focus is in the list; an open
+            // in-place editor takes its keys first.
+            entry->setShortcut(c.shortcut);
+            entry->setShortcutContext(Qt::WidgetShortcut);
+            ListView1->addAction(entry);
+        }
+        if (c.separatorAfter) {
+            ToolBar1->addSeparator();
+            PopupMenu1->addSeparator();
+            PopupMenuTray->addSeparator();
+        }
+    }
+    MenuTrayEdit->setText(TrayEditCaption);
+    MenuTrayDel->setText(TrayDelCaption);
     for (QAction *a : ToolBar1->actions()) {
         QWidget *w = ToolBar1->widgetForAction(a);
         if (a->isSeparator())
-            w->setFixedWidth(ToolBarSeparatorWidth);
+            w->setFixedWidth(ToolBarMetrics::SeparatorWidth);
         else
             w->setFixedSize(ToolButtonSize, ToolButtonSize);
     }
+    ApplyTexts(BuiltinTexts);
+}
 
-    PopupMenu1 = new QMenu(this);
-    MenuNew = action(0, Caption::New, &TForm1::MenuNewClick);
-    MenuEdit = action(1, Caption::Edit, &TForm1::MenuEditClick);
-    MenuDel = action(2, Caption::Del, &TForm1::MenuDelClick);
-    MenuSet = action(3, Caption::Set, &TForm1::MenuSetClick);
-    MenuAbout = action(4, Caption::About, &TForm1::MenuAboutClick);
-    MenuEnd = action(5, Caption::End, &TForm1::MenuEndClick);
-    MenuNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    MenuEdit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    MenuDel->setShortcut(QKeySequence(Qt::Key_Delete));
-    MenuEnd->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    PopupMenu1->addActions({MenuNew, MenuEdit, MenuDel});
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(MenuSet);
-    PopupMenu1->addSeparator();
-    PopupMenu1->addActions({MenuAbout, MenuEnd});
-    // The shortcuts act while the focus is in the list; an open in-place
-    // editor takes its keys first.
-    for (QAction *a : {MenuNew, MenuEdit, MenuDel, MenuEnd}) {
-        a->setShortcutContext(Qt::WidgetShortcut);
-        ListView1->addAction(a);
+void TForm1::ApplyTexts(const TextLookup &text)
+{
+    const CommandSurfaces surfaces = surfacesOf(*this);
+    for (int i = 0; i < CommandCount; ++i) {
+        const Command &c = Commands()[i];
+        const QString caption = text(c.caption);
+        (*surfaces.entries[i])->setText(caption);
+        if (c.trayHandler)
+            (*surfaces.trayEntries[i])->setText(caption);
+        (*surfaces.buttons[i])->setText(text(c.hint));
     }
-
-    PopupMenuTray = new QMenu(this);
-    MenuTrayNew = action(0, Caption::New, &TForm1::MenuNewClick);
-    MenuTrayEdit = action(-1, Caption::Edit, nullptr);
-    MenuTrayDel = action(-1, Caption::Del, nullptr);
-    MenuTraySet = action(3, Caption::Set, &TForm1::MenuTraySetClick);
-    MenuTrayAbout = action(4, Caption::About, &TForm1::MenuAboutClick);
-    MenuTrayEnd = action(5, Caption::End, &TForm1::MenuEndClick);
-    MenuTrayEdit->setEnabled(false);
-    MenuTrayDel->setEnabled(false);
-    PopupMenuTray->addActions({MenuTrayNew, MenuTrayEdit, MenuTrayDel});
-    PopupMenuTray->addSeparator();
-    PopupMenuTray->addAction(MenuTraySet);
-    PopupMenuTray->addSeparator();
-    PopupMenuTray->addActions({MenuTrayAbout, MenuTrayEnd});
+    Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
+    Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));
 }
 
 void TForm1::FormCreate()
 {
-    // Step 1 (the handler) is the application object's; a failure in any
-    // later step skips the rest of the sequence.
+    // The unexpected-error handler is already in place (the application
+    // object); a failure in any step skips the rest of the sequence.
     Guarded([this] {
         setWindowTitle(windowTitle() + QLatin1Char(' ') + GetShortVersion(QCoreApplication::applicationFilePath()));
 
         {
             const IniFile ini(SettingsFilePath());
-            const QSize screen = QGuiApplication::primaryScreen()->size();
-            const int outerWidth = width() + FrameWidth;
-            const int outerHeight = height() + CaptionAndFrame;
-            const int left = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, (screen.width() - outerWidth) / 2);
-            move(left, y());
-            const int top = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, (screen.height() - outerHeight) / 2);
-            move(x(), top);
+            const QPoint centred = WindowPlace::Centred(QGuiApplication::primaryScreen()->size(),
+                                                        QSize(width() + FrameWidth, height() + CaptionAndFrame));
+            move(ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, centred.x()), y());
+            move(x(), ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, centred.y()));
             const int stored = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, MinClientHeight + CaptionAndFrame);
-            resize(ClientWidth, qMax(stored - CaptionAndFrame, MinClientHeight));
-            AssignSettings(SettingsFile::ReadSettingsSection(ini));
+            resize(ClientWidth, WindowPlace::ClientHeight(stored, CaptionAndFrame, MinClientHeight));
+            Settings = SettingsFile::ReadSettingsSection(ini);
         }
 
         LoadTasks(*Tasks, DataFilePath());
-        ApplyStayOnTop(StayOnTop);
-        ApplyTrayIcon(TrayIcon);
-        ApplyScreenMagnet(ScreenMagnet);
-        LastDate = Clock::today();
+        ApplyStayOnTop(Settings.StayOnTop);
+        ApplyTrayIcon(Settings.TrayIcon);
+        ApplyScreenMagnet(Settings.ScreenMagnet);
+        Lifecycle.LastDate = Clock::today();
         SortRows();
         RebuildAlarms();
-        FirstShow = true;
+        Lifecycle.FirstShow = true;
     });
 }
 
@@ -287,8 +238,8 @@ void TForm1::LoadTasks(TaskModel &list, const QString &path)
     if (result == TaskFile::LoadResult::NotADataFile) {
         MessageBoxes::Request box;
         box.parent = this;
-        box.caption = TaskFile::NotADataFileCaption;
-        box.text = TaskFile::NotADataFileText(QFileInfo(path).fileName());
+        box.caption = NotADataFileCaption;
+        box.text = NotADataFileText(QFileInfo(path).fileName());
         box.icon = MessageBoxes::Icon::Error;
         MessageBoxes::Show(box);
     }
@@ -308,7 +259,13 @@ void TForm1::ListView1AfterPaint()
     Guarded([this] { saver(DataFilePath()).SaveIfChanged(); });
 }
 
-void TForm1::SortRows() { TaskOrder::SortRows(*Tasks, NoTerminSortEnd); }
+const TaskModel &TForm1::Rows() const { return *Tasks; }
+int TForm1::SelectedRow() const { return ListView1->selectedRow(); }
+int TForm1::AppendRow(const TaskRow &row) { return Tasks->appendRow(row); }
+void TForm1::SetRow(int i, const TaskRow &row) { Tasks->setRow(i, row); }
+void TForm1::RemoveRow(int i) { Tasks->removeTask(i); }
+
+void TForm1::SortRows() { TaskOrder::SortRows(*Tasks, Settings.NoTerminSortEnd); }
 
 void TForm1::RebuildAlarms()
 {
@@ -316,35 +273,39 @@ void TForm1::RebuildAlarms()
     Alarmy->Clear();
     for (int i = 0; i < Tasks->count(); ++i) {
         const TaskRow &row = Tasks->row(i);
-        if (row.Checked || row.SubItems.value(TaskRow::AlarmDate).isEmpty())
+        if (row.Checked || !RowTexts::HasAlarm(row))
             continue;
         AlarmItem &item = Alarmy->Add();
         item.Name = QString::number(i);
-        item.Time = DateTexts::StrToDateTime(TextCodec::decode(row.SubItems.value(TaskRow::AlarmDate)) + QLatin1Char(' ')
-                                             + TextCodec::decode(row.SubItems.value(TaskRow::AlarmTime)));
+        item.Time = RowTexts::AlarmMoment(row);
     }
     Alarmy->setActive(true);
 }
 
 void TForm1::AlarmyAlarm(AlarmSchedule *, const AlarmItem &Alarm, const QDateTime &)
 {
-    AlarmRow = Alarm.Name.toInt();
-    if (AlarmRow < 0 || AlarmRow >= Tasks->count())
+    AlarmHandOver &handOver = AlarmBox->HandOver;
+    handOver.AlarmRow = Alarm.Name.toInt();
+    if (handOver.AlarmRow < 0 || handOver.AlarmRow >= Tasks->count())
         return;   // the schedule always names a row; guard against a stale name all the same
-    const TaskRow &row = Tasks->row(AlarmRow);
-    AlarmTermin = TextCodec::decode(row.SubItems.value(TaskRow::Termin));
-    AlarmText = TextCodec::decode(row.Caption);
+    const TaskRow &row = Tasks->row(handOver.AlarmRow);
+    handOver.AlarmTermin = RowTexts::DueText(row);
+    handOver.AlarmText = RowTexts::Text(row);
     AlarmBox->exec();
 }
 
 void TForm1::ApplyLanguage()
 {
     // The language files come later; until then the built-in texts.
-    NewTitleText = BuiltinText::NewTitle;
-    EditTitleText = BuiltinText::EditTitle;
-    ErrorText = BuiltinText::Error;
-    NonSelectTaskText = BuiltinText::NonSelectTask;
-    ExitAppText = BuiltinText::ExitApp;
+    const TextLookup &text = BuiltinTexts;
+    ApplyTexts(text);
+    if (NewBox)
+        NewBox->ApplyTexts(text);
+    if (DelBox)
+        DelBox->ApplyTexts(text);
+    if (AlarmBox)
+        AlarmBox->ApplyTexts(text);
+    Messages.ApplyTexts(text);
 }
 
 void TForm1::ApplyStayOnTop(bool on)
@@ -385,12 +346,12 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormShow()
 {
     ApplyLanguage();
-    if (FirstShow) {
+    if (Lifecycle.FirstShow) {
         SortRows();
         RebuildAlarms();
-        FirstShow = false;
-        if (TrayIcon && TrayIconStart)
-            MinimizeOnStart = true;
+        Lifecycle.FirstShow = false;
+        if (Settings.TrayIcon && Settings.TrayIconStart)
+            Lifecycle.MinimizeOnStart = true;
     }
     ListView1->setFocus();
 }
@@ -399,12 +360,12 @@ void TForm1::Timer1Timer()
 {
     Guarded([this] {
         const QDate today = Clock::today();
-        if (today != LastDate)
+        if (today != Lifecycle.LastDate)
             ListView1->viewport()->update();
-        LastDate = today;
-        if (MinimizeOnStart) {
+        Lifecycle.LastDate = today;
+        if (Lifecycle.MinimizeOnStart) {
             HideToTray();
-            MinimizeOnStart = false;
+            Lifecycle.MinimizeOnStart = false;
         }
     });
 }
@@ -426,7 +387,7 @@ bool TForm1::FormClose()
     MessageBoxes::Request question;
     question.parent = this;
     question.caption = ProductName;
-    question.text = ExitAppText + ExitQuestionTail;
+    question.text = Messages.ExitAppText + ExitQuestionTail;
     question.buttons = MessageBoxes::Buttons::OkCancel;
     if (MessageBoxes::Show(question) != MessageBoxes::Result::Ok)
         return false;
@@ -444,7 +405,7 @@ bool TForm1::FormClose()
 
 void TForm1::NewTask()
 {
-    DialogMode = DialogModeNew;
+    NewBox->HandOver.DialogMode = DialogMode::New;
     NewBox->exec();
 }
 
@@ -455,7 +416,7 @@ int TForm1::SelectedRowOrReport()
         MessageBoxes::Request box;
         box.parent = this;
         box.caption = ProductName;
-        box.text = NonSelectTaskText;
+        box.text = Messages.NonSelectTaskText;
         MessageBoxes::Show(box);
     }
     return row;
@@ -463,15 +424,13 @@ int TForm1::SelectedRowOrReport()
 
 void TForm1::EditSelectedTask()
 {
-    DialogMode = DialogModeEdit;
+    NewBox->HandOver.DialogMode = DialogMode::Edit;
     const int row = SelectedRowOrReport();
     if (row < 0)
         return;
     const TaskRow &r = Tasks->row(row);
-    EditText = TextCodec::decode(r.Caption);
-    EditTermin = TextCodec::decode(r.SubItems.value(TaskRow::Termin));
-    EditAlarmDate = TextCodec::decode(r.SubItems.value(TaskRow::AlarmDate));
-    EditAlarmTime = TextCodec::decode(r.SubItems.value(TaskRow::AlarmTime));
+    NewBox->HandOver = {DialogMode::Edit, RowTexts::Text(r), RowTexts::DueText(r), RowTexts::AlarmDateText(r),
+                        RowTexts::AlarmTimeText(r)};
     NewBox->exec();
 }
 
@@ -484,7 +443,7 @@ void TForm1::MenuDelClick()
     if (row < 0)
         return;
     const TaskRow &r = Tasks->row(row);
-    DeleteText = TextCodec::decode(r.SubItems.value(TaskRow::Termin)) + QStringLiteral(" - ") + TextCodec::decode(r.Caption);
+    DelBox->HandOver.DeleteText = RowTexts::DueText(r) + QStringLiteral(" - ") + RowTexts::Text(r);
     DelBox->exec();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The main window: start-up and exit, the task list, the toolbar and menus,
-// the alarm schedule and the window behaviours.
+// the alarm schedule and the window behaviours. The dialogs reach the task
+// list through the TaskList interface it implements.
+#include "i18n/Texts.h"
+#include "tasks/TaskList.h"
 #include <QWidget>
 #include <memory>
 
@@ -14,7 +17,7 @@ class TaskModel;
 class TaskSaver;
 struct AlarmItem;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public TaskList {
     Q_OBJECT
 public:
     // The designed client size and the frame allowance the stored height
@@ -31,10 +34,10 @@ public:
     // The start-up sequence; a failing step skips the rest.
     void FormCreate();
 
+    // Widgets the tests drive.
     TaskListView *ListView1 = nullptr;
     TaskModel *Tasks = nullptr;
     AlarmSchedule *Alarmy = nullptr;
-    QTimer *Timer1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenuTray = nullptr;
@@ -47,18 +50,18 @@ public:
             *ToolButton7 = nullptr, *ToolButton8 = nullptr;
 
     QString DataFilePath() const;
-    QString SettingsFilePath() const;
 
-    void LoadTasks(TaskModel &list, const QString &path);
-    void SaveTasks(const QString &path);
-    void SortRows();
-    void RebuildAlarms();
+    // TaskList
+    const TaskModel &Rows() const override;
+    int SelectedRow() const override;
+    int AppendRow(const TaskRow &row) override;
+    void SetRow(int i, const TaskRow &row) override;
+    void RemoveRow(int i) override;
+    void SortRows() override;
+    void RebuildAlarms() override;
+
     void ApplyLanguage();
-    void ApplyStayOnTop(bool on);
-    void ApplyTrayIcon(bool on);
-    void ApplyScreenMagnet(bool on);
-    void HideToTray();
-    void ShowFromTray();
+    void ApplyTexts(const TextLookup &text);
 
     void NewTask();
     void EditSelectedTask();
@@ -79,6 +82,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QString SettingsFilePath() const;
+    void LoadTasks(TaskModel &list, const QString &path);
+    void SaveTasks(const QString &path);
+    void ApplyStayOnTop(bool on);
+    void ApplyTrayIcon(bool on);
+    void ApplyScreenMagnet(bool on);
+    void HideToTray();
+    void ShowFromTray();
+
     void FormShow();
     bool FormClose();
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
@@ -87,6 +99,7 @@ private:
     // The selected row; with none, says so and gives -1.
     int SelectedRowOrReport();
 
+    QTimer *Timer1 = nullptr;
     // The data file's saver, kept across saves so that it knows what it wrote.
     TaskSaver &saver(const QString &path);
     std::unique_ptr<TaskSaver> m_saver;

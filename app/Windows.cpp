@@ -1,19 +1,19 @@
 #include "app/Windows.h"
-#include "alarms/Alarm.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
+#include "dialogs/About.h"
+#include "dialogs/Alarm.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
-#include "settings/Settings.h"
-#include "support/About.h"
+#include "dialogs/Settings.h"
 
 void CreateDialogs()
 {
     AboutBox = new TAboutBox;
-    NewBox = new TNewBox;
+    NewBox = new TNewBox(*Form1);
     SetBox = new TSetBox;
-    DelBox = new TDelBox;
-    AlarmBox = new TAlarmBox;
+    DelBox = new TDelBox(*Form1);
+    AlarmBox = new TAlarmBox(*Form1);
 }
 
 template <typename T>

@@ -8,9 +8,11 @@
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
+#include "settings/CurrentSettings.h"
+#include "support/ProgramFolder.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
@@ -157,10 +159,10 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
             model.replaceAll(shuffled);
             QElapsedTimer t;
             t.start();
-            TaskOrder::SortRows(model, NoTerminSortEnd);
+            TaskOrder::SortRows(model, Settings.NoTerminSortEnd);
             a.push_back(msSince(t));
             t.start();
-            TaskOrder::SortRows(model, NoTerminSortEnd);
+            TaskOrder::SortRows(model, Settings.NoTerminSortEnd);
             b.push_back(msSince(t));
         }
         out.sortShuffled = summarise(a);

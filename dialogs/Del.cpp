@@ -1,34 +1,21 @@
 #include "dialogs/Del.h"
-#include "app/TaskListView.h"
-#include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "dialogs/New.h"
 #include "support/AppException.h"
-#include "tasks/TaskModel.h"
-#include "platform/WindowPlacement.h"
+#include "tasks/TaskList.h"
+#include "widgets/WindowPlacement.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 
-namespace {
-namespace Text {
-const QString Caption = QStringLiteral("Vymazanie");
-const QString Question = QStringLiteral("Naozaj vymazať úlohu?");
-const QString Ok = QStringLiteral("OK");
-const QString Cancel = QStringLiteral("Storno");
-}
-}
-
-TDelBox::TDelBox(QWidget *parent) : QDialog(parent)
+TDelBox::TDelBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(Text::Caption);
     setFixedSize(DesignedClientWidth, DesignedClientHeight);
 
-    Label1 = new QLabel(Text::Question, this);
+    Label1 = new QLabel(this);
     Label1->setTextFormat(Qt::PlainText);
     // Designed 13 pixels high; a larger platform font grows it upwards,
     // clear of the text box below.
@@ -49,16 +36,26 @@ TDelBox::TDelBox(QWidget *parent) : QDialog(parent)
     face.setColor(QPalette::Base, palette().color(QPalette::Button));
     Label2->setPalette(face);
 
-    OKBtn = new QPushButton(Text::Ok, this);
+    OKBtn = new QPushButton(this);
     OKBtn->setGeometry(142, 152, 75, 25);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TDelBox::OKBtnPressed);
 
-    CancelBtn = new QPushButton(Text::Cancel, this);
+    CancelBtn = new QPushButton(this);
     CancelBtn->setGeometry(229, 152, 75, 25);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     setTabOrder(OKBtn, CancelBtn);
+
+    ApplyTexts(BuiltinTexts);
+}
+
+void TDelBox::ApplyTexts(const TextLookup &text)
+{
+    setWindowTitle(text(TextId::DelTitle));
+    Label1->setText(text(TextId::DelLabel));
+    OKBtn->setText(text(TextId::ButtonOk));
+    CancelBtn->setText(text(TextId::ButtonCancel));
 }
 
 void TDelBox::showEvent(QShowEvent *event)
@@ -72,7 +69,7 @@ void TDelBox::showEvent(QShowEvent *event)
 
 void TDelBox::FormShow()
 {
-    Label2->setPlainText(TaskText::toEditor(DeleteText));
+    Label2->setPlainText(TaskText::toEditor(HandOver.DeleteText));
     OKBtn->setFocus();
 }
 
@@ -85,8 +82,8 @@ void TDelBox::OKBtnPressed()
 
 void TDelBox::OKBtnClick()
 {
-    const int selected = Form1->ListView1->selectedRow();
+    const int selected = m_list.SelectedRow();
     if (selected >= 0)
-        Form1->Tasks->removeTask(selected);
-    Form1->RebuildAlarms();
+        m_list.RemoveRow(selected);
+    m_list.RebuildAlarms();
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The delete confirmation: shows the selected task's due date and text and,
-// on OK, removes that row and rebuilds the alarm schedule.
+// on OK, removes the selected row and rebuilds the alarm schedule.
+#include "i18n/Texts.h"
+#include "tasks/HandOver.h"
 #include <QDialog>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class TaskList;
 
 class TDelBox : public QDialog {
     Q_OBJECT
@@ -13,7 +16,11 @@ public:
     static constexpr int DesignedClientWidth = 313;
     static constexpr int DesignedClientHeight = 187;
 
-    explicit TDelBox(QWidget *parent = nullptr);
+    explicit TDelBox(TaskList &list, QWidget *parent = nullptr);
+
+    void ApplyTexts(const TextLookup &text);
+
+    DeleteHandOver HandOver;
 
     QLabel *Label1 = nullptr;
     QPlainTextEdit *Label2 = nullptr;
@@ -29,4 +36,6 @@ protected:
 
 private:
     void OKBtnPressed();
+
+    TaskList &m_list;
 };

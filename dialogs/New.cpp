@@ -1,17 +1,16 @@
 #include "dialogs/New.h"
-#include "app/TaskListView.h"
-#include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "i18n/Texts.h"
-#include "platform/CheckGroupBox.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "support/AppException.h"
+#include "tasks/RowTexts.h"
 #include "tasks/TaskFile.h"
+#include "tasks/TaskList.h"
 #include "tasks/TaskModel.h"
-#include "platform/WindowPlacement.h"
+#include "widgets/CheckGroupBox.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/WindowPlacement.h"
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,14 +21,8 @@
 
 namespace {
 namespace Text {
+// The caption until the first showing names the mode.
 const QString Caption = QStringLiteral("Úloha");
-const QString TaskLabel = QStringLiteral("Úloha");
-const QString TerminGroup = QStringLiteral("Termín");
-const QString AlarmGroup = QStringLiteral("Alarm ");
-const QString DateLabel = QStringLiteral("Dátum");
-const QString TimeLabel = QStringLiteral("Čas");
-const QString Ok = QStringLiteral("OK");
-const QString Cancel = QStringLiteral("Storno");
 QString TaskTooLong()
 {
     return QStringLiteral("Úloha je príliš dlhá: jej text môže mať najviac %1 bajtov. Skráťte ho, prosím.")
@@ -103,14 +96,14 @@ QString trimmed(const QString &text)
 }
 }
 
-TNewBox::TNewBox(QWidget *parent) : QDialog(parent)
+TNewBox::TNewBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(Text::Caption);
     setFixedSize(DesignedClientWidth, DesignedClientHeight);
 
-    Label1 = plainLabel(Text::TaskLabel, this);
+    Label1 = plainLabel(QString(), this);
 
     Edit1 = new QPlainTextEdit(this);
     Edit1->setGeometry(7, 28, 323, 106);
@@ -121,27 +114,27 @@ TNewBox::TNewBox(QWidget *parent) : QDialog(parent)
     Edit1->setTabChangesFocus(true);   // Enter breaks the line, Tab leaves the box
     connect(Edit1, &QPlainTextEdit::textChanged, this, [this] { Guarded([this] { Edit1Change(); }); });
 
-    GroupBox1 = new CheckGroupBox(Text::TerminGroup, this);
+    GroupBox1 = new CheckGroupBox(QString(), this);
     GroupBox1->setGeometry(7, 147, 155, 92);
-    Label2 = plainLabel(Text::DateLabel, GroupBox1);
+    Label2 = plainLabel(QString(), GroupBox1);
     DateTimePicker1 = datePicker(GroupBox1);
     connect(GroupBox1, &CheckGroupBox::checkBoxClick, this, [this] { Guarded([this] { GroupBox1CheckBoxClick(); }); });
 
-    GroupBox2 = new CheckGroupBox(Text::AlarmGroup, this);
+    GroupBox2 = new CheckGroupBox(QString(), this);
     GroupBox2->setGeometry(175, 147, 155, 92);
-    Label3 = plainLabel(Text::DateLabel, GroupBox2);
-    Label4 = plainLabel(Text::TimeLabel, GroupBox2);
+    Label3 = plainLabel(QString(), GroupBox2);
+    Label4 = plainLabel(QString(), GroupBox2);
     DateTimePicker2 = datePicker(GroupBox2);
     DateTimePicker3 = new Picker<QTimeEdit>(GroupBox2);
     DateTimePicker3->setDisplayFormat(TimeDisplayFormat);
     connect(GroupBox2, &CheckGroupBox::checkBoxClick, this, [this] { Guarded([this] { GroupBox2CheckBoxClick(); }); });
 
-    OKBtn = new QPushButton(Text::Ok, this);
+    OKBtn = new QPushButton(this);
     OKBtn->setGeometry(170, 257, 75, 25);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TNewBox::OKBtnPressed);
 
-    CancelBtn = new QPushButton(Text::Cancel, this);
+    CancelBtn = new QPushButton(this);
     CancelBtn->setGeometry(257, 257, 75, 25);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -153,6 +146,19 @@ TNewBox::TNewBox(QWidget *parent) : QDialog(parent)
     setTabOrder(DateTimePicker3, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
 
+    ApplyTexts(BuiltinTexts);
+}
+
+void TNewBox::ApplyTexts(const TextLookup &text)
+{
+    Label1->setText(text(TextId::NewEditLabel));
+    GroupBox1->setTitle(text(TextId::GroupTermin));
+    Label2->setText(text(TextId::GroupTerminLabelDate));
+    GroupBox2->setTitle(text(TextId::GroupAlarm));
+    Label3->setText(text(TextId::GroupAlarmLabelDate));
+    Label4->setText(text(TextId::GroupAlarmLabelTime));
+    OKBtn->setText(text(TextId::ButtonOk));
+    CancelBtn->setText(text(TextId::ButtonCancel));
     fitToFont();
 }
 
@@ -182,91 +188,13 @@ void TNewBox::fitToFont()
     }
 }
 
-QString TNewBox::PickerDateFormat(const QByteArray &strftimeFormat)
-{
-    QString out;
-    QString literal;
-    auto flushLiteral = [&] {
-        // Letters in a Qt format are fields unless quoted; a quote of its
-        // own is written as two quotes outside any quoted run.
-        bool quoted = false;
-        for (const QChar c : std::as_const(literal)) {
-            if (c == QLatin1Char('\'')) {
-                if (quoted)
-                    out += QLatin1Char('\'');
-                quoted = false;
-                out += QLatin1String("''");
-                continue;
-            }
-            if (c.isLetter() && !quoted) {
-                out += QLatin1Char('\'');
-                quoted = true;
-            }
-            out += c;
-        }
-        if (quoted)
-            out += QLatin1Char('\'');
-        literal.clear();
-    };
-    auto field = [&](const QString &f) {
-        flushLiteral();
-        out += f;
-    };
-
-    const QString in = QString::fromUtf8(strftimeFormat);
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const QChar c = in.at(i);
-        if (c != QLatin1Char('%') || i + 1 >= in.size()) {
-            literal += c;
-            continue;
-        }
-        ++i;
-        // GNU flags, a field width and the E/O modifiers: only "-" (no
-        // padding) changes what the picker shows.
-        bool unpadded = false;
-        while (i < in.size() && QStringLiteral("-_0^#").contains(in.at(i))) {
-            unpadded = unpadded || in.at(i) == QLatin1Char('-');
-            ++i;
-        }
-        while (i < in.size() && in.at(i).isDigit())
-            ++i;
-        if (i < in.size() && (in.at(i) == QLatin1Char('E') || in.at(i) == QLatin1Char('O')))
-            ++i;
-        if (i >= in.size())
-            break;
-        switch (in.at(i).unicode()) {
-        case 'd': field(unpadded ? QStringLiteral("d") : QStringLiteral("dd")); break;
-        case 'e': field(QStringLiteral("d")); break;
-        case 'm': field(unpadded ? QStringLiteral("M") : QStringLiteral("MM")); break;
-        case 'y':
-        case 'Y':
-        case 'g':
-        case 'G': field(QStringLiteral("yyyy")); break;
-        case 'b':
-        case 'h': field(QStringLiteral("MMM")); break;
-        case 'B': field(QStringLiteral("MMMM")); break;
-        case 'a': field(QStringLiteral("ddd")); break;
-        case 'A': field(QStringLiteral("dddd")); break;
-        case 'D': field(QStringLiteral("MM/dd/yyyy")); break;
-        case 'F': field(QStringLiteral("yyyy-MM-dd")); break;
-        case 'n': literal += QLatin1Char(' '); break;
-        case 't': literal += QLatin1Char(' '); break;
-        case '%': literal += QLatin1Char('%'); break;
-        default: break;   // nothing a date picker can show
-        }
-    }
-    flushLiteral();
-    const bool hasField = out.contains(QLatin1Char('d')) || out.contains(QLatin1Char('M')) || out.contains(QLatin1Char('y'));
-    return hasField ? out : QStringLiteral("yyyy-MM-dd");
-}
-
 void TNewBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
     CentreOnPrimaryScreen(this);
-    const QString dateFormat = PickerDateFormat(DateTexts::formats().dateFormat);
+    const QString dateFormat = DateTexts::DisplayDateFormat();
     DateTimePicker1->setDisplayFormat(dateFormat);
     DateTimePicker2->setDisplayFormat(dateFormat);
     fitToFont();
@@ -282,19 +210,20 @@ void TNewBox::FormShow()
     DateTimePicker2->setDate(Clock::today());
     DateTimePicker3->setTime(Noon);
     OKBtn->setEnabled(false);
-    if (DialogMode == DialogModeNew)
-        setWindowTitle(NewTitleText);
-    if (DialogMode == DialogModeEdit) {
-        setWindowTitle(EditTitleText);
-        Edit1->setPlainText(TaskText::toEditor(EditText));
-        if (!EditTermin.isEmpty()) {
+    const EditHandOver &h = HandOver;
+    if (h.DialogMode == DialogMode::New)
+        setWindowTitle(Messages.NewTitleText);
+    if (h.DialogMode == DialogMode::Edit) {
+        setWindowTitle(Messages.EditTitleText);
+        Edit1->setPlainText(TaskText::toEditor(h.EditText));
+        if (!h.EditTermin.isEmpty()) {
             GroupBox1->setCheckBoxChecked(true);
-            DateTimePicker1->setDate(DateTexts::StrToDate(EditTermin));
+            DateTimePicker1->setDate(DateTexts::StrToDate(h.EditTermin));
         }
-        if (!EditAlarmDate.isEmpty()) {
+        if (!h.EditAlarmDate.isEmpty()) {
             GroupBox2->setCheckBoxChecked(true);
-            DateTimePicker2->setDate(DateTexts::StrToDate(EditAlarmDate));
-            DateTimePicker3->setTime(DateTexts::StrToTime(EditAlarmTime));
+            DateTimePicker2->setDate(DateTexts::StrToDate(h.EditAlarmDate));
+            DateTimePicker3->setTime(DateTexts::StrToTime(h.EditAlarmTime));
         }
     }
     Edit1->setFocus();
@@ -335,7 +264,7 @@ bool TNewBox::FitsTheDataFile()
     box.parent = this;
     box.caption = ProductName;
     box.icon = MessageBoxes::Icon::Error;
-    if (DialogMode == DialogModeNew && Form1->Tasks->count() >= TaskFile::MaxRows)
+    if (HandOver.DialogMode == DialogMode::New && m_list.Rows().count() >= TaskFile::MaxRows)
         box.text = Text::TooManyTasks();
     else if (TextCodec::encode(TaskTextToStore()).size() > TaskFile::MaxTextBytes)
         box.text = Text::TaskTooLong();
@@ -359,39 +288,30 @@ void TNewBox::OKBtnPressed()
 
 void TNewBox::OKBtnClick()
 {
-    const QByteArray caption = TextCodec::encode(TaskTextToStore());
-    const QByteArray termin =
-        GroupBox1->checkBoxChecked() ? TextCodec::encode(DateTexts::DateToStr(DateTimePicker1->date())) : QByteArray();
-    QByteArray alarmDate, alarmTime;
-    qint32 icon = TaskRow::NoAlarm;
-    if (GroupBox2->checkBoxChecked()) {
-        alarmDate = TextCodec::encode(DateTexts::DateToStr(DateTimePicker2->date()));
-        alarmTime = TextCodec::encode(DateTexts::TimeToStr(DateTimePicker3->time()));
-        icon = TaskRow::BellYellow;
-    }
     auto fill = [&](TaskRow &row) {
-        row.Caption = caption;
-        while (row.SubItems.size() < 3)
-            row.SubItems.append(QByteArray());
-        row.SubItems[TaskRow::Termin] = termin;
-        row.SubItems[TaskRow::AlarmDate] = alarmDate;
-        row.SubItems[TaskRow::AlarmTime] = alarmTime;
-        row.ImageIndex = icon;
+        row.Caption = TextCodec::encode(TaskTextToStore());
+        RowTexts::SetDueText(row, GroupBox1->checkBoxChecked() ? DateTexts::DateToStr(DateTimePicker1->date()) : QString());
+        if (GroupBox2->checkBoxChecked()) {
+            RowTexts::SetAlarm(row, DateTimePicker2->date(), DateTimePicker3->time());
+            row.ImageIndex = TaskRow::BellYellow;
+        } else {
+            RowTexts::ClearAlarm(row);
+        }
     };
 
-    if (DialogMode == DialogModeNew) {
+    if (HandOver.DialogMode == DialogMode::New) {
         TaskRow row;
         fill(row);
-        Form1->Tasks->appendRow(row);
+        m_list.AppendRow(row);
     }
-    if (DialogMode == DialogModeEdit) {
-        const int selected = Form1->ListView1->selectedRow();
+    if (HandOver.DialogMode == DialogMode::Edit) {
+        const int selected = m_list.SelectedRow();
         if (selected >= 0) {
-            TaskRow row = Form1->Tasks->row(selected);
+            TaskRow row = m_list.Rows().row(selected);
             fill(row);
-            Form1->Tasks->setRow(selected, row);
+            m_list.SetRow(selected, row);
         }
     }
-    Form1->SortRows();
-    Form1->RebuildAlarms();
+    m_list.SortRows();
+    m_list.RebuildAlarms();
 }

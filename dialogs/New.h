@@ -1,7 +1,9 @@
 #pragma once
 // The task editor: creates a task or changes the selected one. The caller
-// sets the hand-over texts and opens it modally; OK writes the row itself,
-// sorts the rows and rebuilds the alarm schedule.
+// sets the hand-over and opens it modally; OK writes the row into the task
+// list, sorts the rows and rebuilds the alarm schedule.
+#include "i18n/Texts.h"
+#include "tasks/HandOver.h"
 #include <QDialog>
 
 class CheckGroupBox;
@@ -10,6 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
+class TaskList;
 
 // Task texts keep a line break as CR LF; the text boxes use "\n".
 namespace TaskText {
@@ -25,11 +28,11 @@ public:
     static constexpr int DesignedClientWidth = 338;
     static constexpr int DesignedClientHeight = 293;
 
-    explicit TNewBox(QWidget *parent = nullptr);
+    explicit TNewBox(TaskList &list, QWidget *parent = nullptr);
 
-    // The pickers' display format for a short date format in strftime form.
-    // The year always shows four digits, so no century has to be guessed.
-    static QString PickerDateFormat(const QByteArray &strftimeFormat);
+    void ApplyTexts(const TextLookup &text);
+
+    EditHandOver HandOver;
 
     QLabel *Label1 = nullptr;
     QPlainTextEdit *Edit1 = nullptr;
@@ -63,4 +66,6 @@ private:
     // Says so and gives false when the data file could not hold the task.
     bool FitsTheDataFile();
     void fitToFont();
+
+    TaskList &m_list;
 };

@@ -1,14 +1,66 @@
 #pragma once
-// Built-in texts of the program (Slovak), each defined once.
+// Every text a language can change, in one table of (section, key, built-in
+// text) in the order the language texts are applied; the built-in texts are
+// Slovak. Windows take their texts through a lookup, so that the lookup alone
+// decides where a text comes from.
 #include <QString>
+#include <QStringView>
+#include <functional>
 
-namespace BuiltinText {
-inline const QString NewTitle = QStringLiteral("Nová úloha");
-inline const QString EditTitle = QStringLiteral("Editovať úlohu");
-inline const QString Error = QStringLiteral("Pozor, v programe došlo k nečakanej chybe");
-inline const QString NonSelectTask = QStringLiteral("Nie je označená žiadna úloha");
-inline const QString ExitApp = QStringLiteral("Ukončiť");
+enum class TextId {
+    // MainDialog
+    PopupNew, PopupEdit, PopupDel, PopupSet, PopupAbout, PopupEnd,
+    ListViewTask, ListViewTermin,
+    ToolButtonNewHint, ToolButtonEditHint, ToolButtonDelHint, ToolButtonSetHint, ToolButtonAboutHint,
+    ToolButtonEndHint,
+    // AllDialog
+    ButtonOk, ButtonCancel,
+    // NewEditDialog
+    NewEditLabel, GroupTermin, GroupTerminLabelDate, GroupAlarm, GroupAlarmLabelDate, GroupAlarmLabelTime,
+    // DelDialog
+    DelTitle, DelLabel,
+    // SettingsDialog
+    SettingsTitle, GroupApplication, CheckboxAutorun, CheckboxStayOnTop, CheckboxTrayIcon, CheckboxTrayIconStart,
+    CheckboxScreenMagnet, CheckboxNoTerminSort, CheckboxAlarmSound, ButtonBrowseAlarmSound, GroupLocalization,
+    LabelLanguage,
+    // AlarmDialog
+    AlarmTitle, GroupSnooze, ComboSnoozeMin, ComboSnoozeHour, ComboSnoozeDay, ComboSnoozeMonth, ComboSnoozeYear,
+    ButtonSnooze, ButtonConfirm,
+    // NewEditDialog and Message: the message texts
+    NewTitle, EditTitle, Error, NonSelectTask, ExitApp,
+    Count
+};
+
+struct TextEntry {
+    TextId id;
+    QStringView section;
+    QStringView key;
+    QStringView builtin;
+};
+
+namespace Texts {
+// The table, in the order of TextId.
+const TextEntry &Entry(TextId id);
+QString Builtin(TextId id);
 }
 
-// The product name: window caption, application title, tray hint.
+// Gives the text for an entry; the built-in lookup gives the built-in texts.
+using TextLookup = std::function<QString(TextId)>;
+inline const TextLookup BuiltinTexts = [](TextId id) { return Texts::Builtin(id); };
+
+// The message texts other windows show, taken from the table when the
+// language texts are applied; empty until then.
+struct MessageTexts {
+    QString NewTitleText;
+    QString EditTitleText;
+    QString ErrorText;
+    QString NonSelectTaskText;
+    QString ExitAppText;
+
+    void ApplyTexts(const TextLookup &text);
+};
+inline MessageTexts Messages;
+
+// The product name: window caption, application title, tray hint. No
+// language changes it.
 inline const QString ProductName = QStringLiteral("Tidemarkpost");

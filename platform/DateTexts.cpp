@@ -812,6 +812,44 @@ QDateTime LocalMoment(const QDate &date, const QTime &time)
     return QDateTime::fromMSecsSinceEpoch(*first, Qt::LocalTime);
 }
 
+QString DisplayDateFormat()
+{
+    QString out;
+    for (const Token &tok : state().date.tokens) {
+        switch (tok.field) {
+        case Field::Day: out += tok.padded ? QLatin1String("dd") : QLatin1String("d"); break;
+        case Field::Month: out += tok.padded ? QLatin1String("MM") : QLatin1String("M"); break;
+        case Field::MonthName: out += tok.padded ? QLatin1String("MMMM") : QLatin1String("MMM"); break;
+        case Field::Weekday: out += tok.padded ? QLatin1String("dddd") : QLatin1String("ddd"); break;
+        case Field::Year: out += QLatin1String("yyyy"); break;
+        case Field::Literal: {
+            // Letters in a Qt format are fields unless quoted; a quote of its
+            // own is written as two quotes outside any quoted run.
+            bool quoted = false;
+            for (const QChar c : tok.text) {
+                if (c == QLatin1Char('\'')) {
+                    if (quoted)
+                        out += QLatin1Char('\'');
+                    quoted = false;
+                    out += QLatin1String("''");
+                    continue;
+                }
+                if (c.isLetter() && !quoted) {
+                    out += QLatin1Char('\'');
+                    quoted = true;
+                }
+                out += c;
+            }
+            if (quoted)
+                out += QLatin1Char('\'');
+            break;
+        }
+        default: break;   // a date pattern holds no time fields
+        }
+    }
+    return out;
+}
+
 QString SortKey(const QDate &date)
 {
     const QChar sep = state().date.separator;

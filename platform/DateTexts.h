@@ -74,6 +74,10 @@ QDateTime StrToDateTime(const QString &text);
 // comes twice (when the clocks go back) is its first occurrence.
 QDateTime LocalMoment(const QDate &date, const QTime &time);
 
+// The short date format as a Qt display format that shows a date exactly as
+// DateToStr writes it (for date pickers).
+QString DisplayDateFormat();
+
 // "yyyy/mm/dd" with each "/" replaced by the date separator.
 QString SortKey(const QDate &date);
 

@@ -125,9 +125,9 @@ int hexDigit(QChar c)
 }
 
 // Decimal digits with an optional sign, or hex digits after "$", "0x" or
-// "0X", again with an optional sign before them ("-$10" is -16), as the
-// original platform's number conversion took them. Values beyond int are no
-// integers: hex is not taken as a 32-bit pattern, so "$FFFFFFFF" is not -1.
+// "0X", again with an optional sign before them ("-$10" is -16): settings
+// files written elsewhere hold numbers in any of these notations. Values
+// beyond int are no integers: hex is not taken as a 32-bit pattern, so "$FFFFFFFF" is not -1.
 bool parseInteger(const QString &text, int *result)
 {
     qsizetype at = 0;

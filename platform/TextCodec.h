@@ -1,6 +1,6 @@
 #pragma once
 // 8-bit texts in files: a text that is valid UTF-8 is UTF-8, any other is
-// Windows-1250 (files made on the original platform). What we write is UTF-8.
+// Windows-1250 (files made on Windows). What we write is UTF-8.
 #include <QByteArray>
 #include <QString>
 

@@ -24,7 +24,7 @@ void WriteSettingsSection(IniFile &ini, const SettingsRecord &values)
     ini.WriteString(SectionSettings, KeyLanguage, values.Language);
     ini.WriteBool(SectionSettings, KeyStayOnTop, values.StayOnTop);
     ini.WriteBool(SectionSettings, KeyTrayIcon, values.TrayIcon);
-    // Files of the original program spell this key so; reading ignores case.
+    // Settings files in the wild spell this key so; reading ignores case.
     ini.WriteBool(SectionSettings, KeyTrayIconStartWritten, values.TrayIconStart);
     ini.WriteBool(SectionSettings, KeyAutoRun, values.AutoRun);
     ini.WriteBool(SectionSettings, KeyScreenMagnet, values.ScreenMagnet);

@@ -16,10 +16,6 @@ inline constexpr int MagicSize = 16;
 inline constexpr int MaxRows = 65535;
 inline constexpr int MaxTextBytes = 65535;
 
-// The message box text for a file that is no data file (%1: its name).
-inline QString NotADataFileText(const QString &name) { return QStringLiteral("\"%1\" nie je súbor s dátami!").arg(name); }
-inline const QString NotADataFileCaption = QStringLiteral("I/O Error");
-
 enum class LoadResult {
     NoFile,         // nothing there: the list stays as it is
     Loaded,         // every row read

@@ -1,4 +1,5 @@
 #include "tasks/TaskModel.h"
+#include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/TextCodec.h"
@@ -8,8 +9,8 @@
 
 TaskModel::TaskModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    m_headers[ColTask] = QStringLiteral("Úloha");
-    m_headers[ColTermin] = QStringLiteral("Termín");
+    m_headers[ColTask] = Texts::Builtin(TextId::ListViewTask);
+    m_headers[ColTermin] = Texts::Builtin(TextId::ListViewTermin);
     m_headers[ColAlarmDate] = QStringLiteral("ADate");
     m_headers[ColAlarmTime] = QStringLiteral("ATime");
 }

@@ -2,7 +2,7 @@
 // that every request ends exactly once, and that a hung server never holds
 // the caller. What is heard is checked by the end-to-end sound test.
 #include "platform/WavePlayer.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // real locales.
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include "support/Errors.h"
 
 #include <QtTest>

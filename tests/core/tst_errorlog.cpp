@@ -2,7 +2,7 @@
 #include "platform/DateTexts.h"
 #include "platform/FileLock.h"
 #include "support/ErrorLog.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>

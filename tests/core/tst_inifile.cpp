@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 #include "support/Errors.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

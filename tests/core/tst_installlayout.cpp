@@ -1,7 +1,7 @@
 // Where the program's files live: beside a program file in a folder of its
 // own, or in the user's folder for a program installed under a prefix.
 #include "platform/InstallLayout.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>

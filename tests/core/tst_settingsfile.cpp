@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 #include "platform/IniFile.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>

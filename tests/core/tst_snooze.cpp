@@ -2,7 +2,7 @@
 // the calendar's edges.
 #include "alarms/Snooze.h"
 #include "platform/DateTexts.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include "support/Errors.h"
 #include <QtTest>
 

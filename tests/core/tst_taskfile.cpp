@@ -3,7 +3,7 @@
 #include "platform/FileLock.h"
 #include "platform/TextCodec.h"
 #include "support/Errors.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QDir>

@@ -1,6 +1,6 @@
 // The version record read back from program files.
 #include "platform/VersionRecord.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The About box: its version text, its fixed texts and its two links.
 #include "BuildSettings.h"
 #include "platform/UrlOpener.h"
-#include "support/About.h"
+#include "dialogs/About.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>

@@ -1,15 +1,19 @@
 // The alarm dialog: what a showing puts up, the two answers and the keys that
 // give them, the title-bar close, the amount's spin buttons and failures.
-#include "alarms/Alarm.h"
+#include "testlib/Windows.h"
+#include "settings/CurrentSettings.h"
+#include "support/ProgramFolder.h"
+#include "widgets/TUpDown.h"
+#include "dialogs/Alarm.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "support/ErrorLog.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include "tasks/TaskModel.h"
 #include <QApplication>
 #include <QComboBox>
@@ -123,7 +127,7 @@ private slots:
         DateTexts::setFormats(formats);
         SetProgramFolderForTests(m_folder.path());
         Form1 = new TForm1;
-        AlarmBox = new TAlarmBox;
+        AlarmBox = new TAlarmBox(*Form1);
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &) {
             ++m_errorBoxes;
             return MessageBoxes::Result::Ok;
@@ -143,6 +147,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         Clock::set(m_now);
         Form1->Tasks->replaceAll({
             makeRow(QStringLiteral("Pay the rent"), QStringLiteral("10.03.2024"), QStringLiteral("15.03.2024"),
@@ -155,10 +160,10 @@ private slots:
         m_rowsBefore = Form1->Tasks->rows();
         m_scheduleBefore = schedule();
 
-        AlarmRow = AlarmedRow;
-        AlarmTermin = QStringLiteral("20.03.2024");
-        AlarmText = QStringLiteral("Call the plumber");
-        AlarmSound = false;
+        AlarmBox->HandOver.AlarmRow = AlarmedRow;
+        AlarmBox->HandOver.AlarmTermin = QStringLiteral("20.03.2024");
+        AlarmBox->HandOver.AlarmText = QStringLiteral("Call the plumber");
+        Settings.AlarmSound = false;
         AlarmBox->Edit1->setText(QStringLiteral("5"));
         m_errorBoxes = 0;
         QFile::remove(ProgramFolder() + ErrorLog::FileName);
@@ -186,8 +191,8 @@ private slots:
     {
         QFETCH(QString, termin);
         QFETCH(QString, text);
-        AlarmTermin = termin;
-        AlarmText = text;
+        AlarmBox->HandOver.AlarmTermin = termin;
+        AlarmBox->HandOver.AlarmText = text;
         AlarmBox->show();
         QCOMPARE(AlarmBox->Label1->text(), termin);
         QCOMPARE(AlarmBox->Label2->toPlainText(), text);
@@ -470,8 +475,8 @@ private slots:
         QFETCH(bool, sound);
         QFETCH(QString, fileName);
         QFETCH(int, requests);
-        AlarmSound = sound;
-        AlarmSoundFile = QStringLiteral("chime.wav");
+        Settings.AlarmSound = sound;
+        Settings.AlarmSoundFile = QStringLiteral("chime.wav");
         AlarmBox->WavePlayer1.FileName = QStringLiteral("untouched");
         QSignalSpy ended(&AlarmBox->WavePlayer1, &WavePlayer::finished);
         AlarmBox->show();

@@ -3,8 +3,10 @@
 // the alarm dialog, a tick, a delete and a fresh start bear on the schedule.
 // The clock is set and the checks are run by hand; the dialog is answered
 // from its own event loop as soon as it shows.
-#include "support/Windows.h"
-#include "alarms/Alarm.h"
+#include "settings/CurrentSettings.h"
+#include "support/ProgramFolder.h"
+#include "testlib/Windows.h"
+#include "dialogs/Alarm.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
@@ -13,12 +15,12 @@
 #include "dialogs/New.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TextCodec.h"
-#include "settings/Settings.h"
-#include "support/About.h"
+#include "dialogs/Settings.h"
+#include "dialogs/About.h"
 #include "support/Errors.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QEvent>
@@ -126,7 +128,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == AlarmBox && event->type() == QEvent::Show) {
-            m_shown << QString::number(AlarmRow) + u':' + AlarmText;
+            m_shown << QString::number(AlarmBox->HandOver.AlarmRow) + u':' + AlarmBox->HandOver.AlarmText;
             QTimer::singleShot(0, AlarmBox, [this] { answer(); });
         }
         return QObject::eventFilter(watched, event);
@@ -146,13 +148,13 @@ private slots:
             ++m_messageBoxes;
             return MessageBoxes::Result::Ok;
         });
-        AlarmSound = false;
+        Settings.AlarmSound = false;
 
         Form1 = new TForm1;
         Form1->FormCreate();
         CreateDialogs();
         AlarmBox->installEventFilter(this);
-        AlarmSound = false;
+        Settings.AlarmSound = false;
     }
 
     void cleanupTestCase()
@@ -165,6 +167,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         Clock::set(m_now);
         m_shown.clear();
         m_answers.clear();
@@ -261,9 +264,12 @@ private slots:
                                TaskFile::Serialize({task(u"Missed"_s, u"17.12.2026"_s, u"10:22:00"_s),
                                                     task(u"Done"_s, u"17.12.2026"_s, u"09:00:00"_s, true),
                                                     task(u"Later"_s, u"17.12.2026"_s, u"11:00:00"_s)}));
-        delete Form1;
+        // A new start: the dialogs belong to the main window they were made for.
+        DestroyWindows();
         Form1 = new TForm1;
         Form1->FormCreate();
+        CreateDialogs();
+        AlarmBox->installEventFilter(this);
         QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T11:00:00"_s}));
 
         Clock::advance(600);   // the other windows are being created

@@ -1,9 +1,10 @@
 // The main window's commands as the user reaches them: toolbar buttons, the
 // list's popup menu and its shortcut keys, the tray menu and double-clicks.
-#include "support/TestSupport.h"
-#include "support/Windows.h"
-#include "alarms/Alarm.h"
-#include "app/Icons.h"
+#include "settings/CurrentSettings.h"
+#include "testlib/TestSupport.h"
+#include "testlib/Windows.h"
+#include "dialogs/Alarm.h"
+#include "widgets/Icons.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
@@ -12,10 +13,10 @@
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TextCodec.h"
-#include "settings/Settings.h"
-#include "support/About.h"
+#include "dialogs/Settings.h"
+#include "dialogs/About.h"
 #include "tasks/TaskModel.h"
 #include <QAction>
 #include <QApplication>
@@ -57,7 +58,8 @@ Opened whatOpens(const std::function<void()> &act)
         if (!dialog)
             return;
         if (!seen.dialog)
-            seen = {dialog, dialog->windowTitle(), DialogMode, EditText, EditTermin, DeleteText};
+            seen = {dialog, dialog->windowTitle(), DialogModeName(NewBox->HandOver.DialogMode), NewBox->HandOver.EditText,
+                    NewBox->HandOver.EditTermin, DelBox->HandOver.DeleteText};
         dialog->reject();
     });
     poll.start();
@@ -175,6 +177,7 @@ private slots:
     // Three undated and dated tasks, none selected, the focus in the list.
     void init()
     {
+        TestWindows::failOnWarnings();
         Form1->Tasks->replaceAll({task(u"Prvá"_s), task(u"Druhá <b>úloha</b>"_s, u"20.05.2024"_s), task(u"Tretia"_s)});
         Form1->RebuildAlarms();
         Form1->ListView1->clearSelection();
@@ -283,10 +286,10 @@ private slots:
         if (currentRow)
             Form1->ListView1->selectionModel()->setCurrentIndex(Form1->Tasks->index(1, 0), QItemSelectionModel::NoUpdate);
         QCOMPARE(Form1->ListView1->selectedRow(), -1);
-        const QString before = NonSelectTaskText;
-        NonSelectTaskText = u"Nothing selected (language file)"_s;   // the current text, not the built-in one
+        const QString before = Messages.NonSelectTaskText;
+        Messages.NonSelectTaskText = u"Nothing selected (language file)"_s;   // the current text, not the built-in one
         const Opened opened = whatOpens([&] { fire(command); });
-        NonSelectTaskText = before;
+        Messages.NonSelectTaskText = before;
 
         QCOMPARE(opened.dialog, nullptr);
         QCOMPARE(m_boxes.size(), 1);
@@ -331,8 +334,8 @@ private slots:
         if (selected >= 0)
             select(selected);
         // Left over from an earlier edit: new mode must not take them.
-        EditText = u"stale"_s;
-        DialogMode.clear();
+        NewBox->HandOver.EditText = u"stale"_s;
+        NewBox->HandOver.DialogMode = mode == u"new"_s ? DialogMode::Edit : DialogMode::New;
 
         const Opened opened = whatOpens([&] { fire(command); });
         QVERIFY2(opened.dialog, "nothing opened");
@@ -342,11 +345,11 @@ private slots:
         if (window == u"TNewBox"_s) {
             QCOMPARE(opened.mode, mode);
             if (mode == u"edit"_s) {
-                QCOMPARE(opened.title, BuiltinText::EditTitle);
+                QCOMPARE(opened.title, Texts::Builtin(TextId::EditTitle));
                 QCOMPARE(opened.editText, u"Druhá <b>úloha</b>"_s);
                 QCOMPARE(opened.editTermin, u"20.05.2024"_s);
             } else {
-                QCOMPARE(opened.title, BuiltinText::NewTitle);
+                QCOMPARE(opened.title, Texts::Builtin(TextId::NewTitle));
                 QCOMPARE(opened.editText, u"stale"_s);   // kept, only not shown
                 QCOMPARE(NewBox->Edit1->toPlainText(), QString());
             }
@@ -387,7 +390,7 @@ private slots:
         QFETCH(QString, command);
         fire(command);
         QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].text, ExitAppText + u" Tidemarkpost?"_s);
+        QCOMPARE(m_boxes[0].text, Messages.ExitAppText + u" Tidemarkpost?"_s);
         QCOMPARE(m_boxes[0].buttons, MessageBoxes::Buttons::OkCancel);
         QVERIFY(Form1->isVisible());   // Cancel kept it
     }

@@ -1,6 +1,6 @@
 // The delete command and its confirmation, driven through the main window.
-#include "support/Windows.h"
-#include "support/TestSupport.h"
+#include "testlib/Windows.h"
+#include "testlib/TestSupport.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
@@ -8,7 +8,7 @@
 #include "dialogs/Del.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskModel.h"
 #include <QLabel>
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(m_folder.isValid());
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         TestWindows::startMainWindow(m_folder.path());
-        DelBox = new TDelBox;
+        DelBox = new TDelBox(*Form1);
         MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
     }
 
@@ -102,7 +102,11 @@ private slots:
         Form1 = nullptr;
     }
 
-    void init() { setRows(); }
+    void init()
+    {
+        TestWindows::failOnWarnings();
+        setRows();
+    }
 
     void showsDueDateAndText_data()
     {

@@ -1,6 +1,9 @@
 // The main window's life: start-up from the two files, its size rule, and
 // the exit question with everything that may go wrong at exit.
-#include "alarms/Alarm.h"
+#include "testlib/Windows.h"
+#include "settings/CurrentSettings.h"
+#include "support/ProgramFolder.h"
+#include "dialogs/Alarm.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
@@ -11,10 +14,10 @@
 #include "platform/DateTexts.h"
 #include "platform/FileLock.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBoxes.h"
-#include "settings/Settings.h"
-#include "support/About.h"
-#include "support/TestSupport.h"
+#include "widgets/MessageBoxes.h"
+#include "dialogs/Settings.h"
+#include "dialogs/About.h"
+#include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QDir>
@@ -36,7 +39,7 @@ class TestMainWindow : public QObject {
     QString dat() const { return ProgramFolder() + TaskFile::FileName; }
     int errorBoxes() const
     {
-        return int(std::count_if(m_boxes.begin(), m_boxes.end(), [](const auto &b) { return b.text == BuiltinText::Error; }));
+        return int(std::count_if(m_boxes.begin(), m_boxes.end(), [](const auto &b) { return b.text == Texts::Builtin(TextId::Error); }));
     }
 
     void start()
@@ -59,12 +62,13 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         QDir(m_folder.path()).removeRecursively();
         QDir().mkpath(m_folder.path());
         m_boxes.clear();
         m_answer = MessageBoxes::Result::Ok;
-        FirstShow = false;
-        LastDate = QDate();
+        Lifecycle.FirstShow = false;
+        Lifecycle.LastDate = QDate();
     }
 
     void cleanup()
@@ -83,9 +87,9 @@ private slots:
         QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
         // The test program carries no version record: the caption keeps its blank.
         QCOMPARE(Form1->windowTitle(), QStringLiteral("Tidemarkpost "));
-        QCOMPARE(CurrentSettings(), SettingsRecord());
-        QVERIFY(FirstShow);
-        QCOMPARE(LastDate, Clock::today());
+        QCOMPARE(Settings, SettingsRecord());
+        QVERIFY(Lifecycle.FirstShow);
+        QCOMPARE(Lifecycle.LastDate, Clock::today());
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -130,9 +134,9 @@ private slots:
         start();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QVERIFY(MinimizeOnStart);
+        QVERIFY(Lifecycle.MinimizeOnStart);
         Form1->Timer1Timer();
-        QVERIFY(!MinimizeOnStart);
+        QVERIFY(!Lifecycle.MinimizeOnStart);
         QVERIFY(Form1->isVisible());
     }
 
@@ -142,8 +146,8 @@ private slots:
         FileLock other(dat(), FileLock::OpenExisting);
         start();
         QCOMPARE(errorBoxes(), 1);
-        QVERIFY(!FirstShow);
-        QVERIFY(!LastDate.isValid());
+        QVERIFY(!Lifecycle.FirstShow);
+        QVERIFY(!Lifecycle.LastDate.isValid());
         QCOMPARE(Form1->Tasks->count(), 0);
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : EFOpenError - Cannot open file "));
     }

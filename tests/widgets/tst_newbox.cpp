@@ -1,17 +1,17 @@
 // The task editor and its group boxes with a caption check box, driven
 // through the main window's commands as the user reaches them.
-#include "support/Windows.h"
-#include "support/TestSupport.h"
+#include "testlib/Windows.h"
+#include "testlib/TestSupport.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
 #include "dialogs/New.h"
 #include "i18n/Texts.h"
-#include "platform/CheckGroupBox.h"
+#include "widgets/CheckGroupBox.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
@@ -97,7 +97,7 @@ private slots:
     {
         QVERIFY(m_folder.isValid());
         TestWindows::startMainWindow(m_folder.path());
-        NewBox = new TNewBox;
+        NewBox = new TNewBox(*Form1);
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
             m_boxes.append(r);
             return MessageBoxes::Result::Ok;
@@ -116,6 +116,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         Clock::set(QDateTime(m_today, QTime(9, 0)));
         setRows({});
         m_boxes.clear();
@@ -176,7 +177,7 @@ private slots:
         whileEditing(0, [] { QVERIFY(NewBox->GroupBox2->checkBoxChecked()); });
 
         whileNew([this] {
-            QCOMPARE(NewBox->windowTitle(), BuiltinText::NewTitle);
+            QCOMPARE(NewBox->windowTitle(), Texts::Builtin(TextId::NewTitle));
             QCOMPARE(NewBox->Edit1->toPlainText(), QString());
             QVERIFY(!NewBox->OKBtn->isEnabled());
             QVERIFY(!NewBox->GroupBox1->checkBoxChecked());
@@ -227,7 +228,7 @@ private slots:
         setRows({stored});
 
         whileEditing(0, [&] {
-            QCOMPARE(NewBox->windowTitle(), BuiltinText::EditTitle);
+            QCOMPARE(NewBox->windowTitle(), Texts::Builtin(TextId::EditTitle));
             QCOMPARE(NewBox->Edit1->toPlainText(), TextCodec::decode(stored.Caption).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             QVERIFY(NewBox->OKBtn->isEnabled());
             QCOMPARE(NewBox->GroupBox1->checkBoxChecked(), dueTicked);
@@ -395,7 +396,7 @@ private slots:
         DateTexts::Formats formats = saved;
         formats.dateFormat = dateFormat;
         DateTexts::setFormats(formats);
-        const QString display = TNewBox::PickerDateFormat(dateFormat);
+        const QString display = DateTexts::DisplayDateFormat();
         QString shownInDialog;
         whileNew([&] { shownInDialog = NewBox->DateTimePicker1->displayFormat(); });
         QStringList stored, shown;
@@ -590,8 +591,8 @@ private slots:
 
         whileEditing(0, [&] {
             QCOMPARE(m_boxes.size(), 1);   // reported once, before the dialog came up
-            QCOMPARE(m_boxes.first().text, BuiltinText::Error);
-            QCOMPARE(NewBox->windowTitle(), BuiltinText::EditTitle);
+            QCOMPARE(m_boxes.first().text, Texts::Builtin(TextId::Error));
+            QCOMPARE(NewBox->windowTitle(), Texts::Builtin(TextId::EditTitle));
             QCOMPARE(NewBox->Edit1->toPlainText(), QStringLiteral("t"));
             QCOMPARE(NewBox->GroupBox1->checkBoxChecked(), !stored.SubItems.at(0).isEmpty());
             QCOMPARE(NewBox->DateTimePicker1->date(), due);

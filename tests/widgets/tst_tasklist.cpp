@@ -1,6 +1,8 @@
 // The task list as it is drawn: colours and strike-out by due date, the bell
 // kept in step with the done flag, the midnight repaint, and every change
 // reaching the data file at the next repaint (and only then).
+#include "testlib/Windows.h"
+#include "support/ProgramFolder.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
@@ -8,9 +10,9 @@
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/FileLock.h"
-#include "platform/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "platform/TextCodec.h"
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QFileInfo>
@@ -88,13 +90,13 @@ private slots:
         DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
         Clock::set(QDateTime(Today, QTime(10, 0)));
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
-            if (r.text == BuiltinText::Error)
+            if (r.text == Texts::Builtin(TextId::Error))
                 ++m_errorBoxes;
             return MessageBoxes::Result::Ok;
         });
         Form1 = new TForm1;
         Form1->ApplyLanguage();
-        LastDate = Clock::today();
+        Lifecycle.LastDate = Clock::today();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
@@ -107,6 +109,7 @@ private slots:
 
     void init()
     {
+        TestWindows::failOnWarnings();
         Clock::set(QDateTime(Today, QTime(10, 0)));
         m_errorBoxes = 0;
     }
@@ -196,7 +199,7 @@ private slots:
     {
         Form1->Tasks->replaceAll({dueTask(QStringLiteral("Tomorrow's task"), dayText(1))});
         Clock::set(QDateTime(Today, QTime(23, 59, 59, 500)));
-        LastDate = Clock::today();
+        Lifecycle.LastDate = Clock::today();
         repaint();
         QVERIFY(pixelsNear(grab(), textRect(0), RowColours::Later) > 10);
 
@@ -215,7 +218,7 @@ private slots:
         // Timer1 runs on its own; within a second the list is painted anew.
         QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1500);
         Form1->ListView1->viewport()->removeEventFilter(&counter);
-        QCOMPARE(LastDate, Today.addDays(1));
+        QCOMPARE(Lifecycle.LastDate, Today.addDays(1));
         QVERIFY(pixelsNear(grab(), textRect(0), RowColours::DueToday) > 10);
     }
 

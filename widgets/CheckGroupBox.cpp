@@ -1,4 +1,4 @@
-#include "platform/CheckGroupBox.h"
+#include "widgets/CheckGroupBox.h"
 #include <QEvent>
 
 CheckGroupBox::CheckGroupBox(const QString &title, QWidget *parent) : QGroupBox(title, parent)

@@ -1,16 +1,16 @@
-#include "support/AppException.h"
-#include "app/Unit1Globals.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
-#include "platform/MessageBoxes.h"
+#include "support/AppException.h"
 #include "support/ErrorLog.h"
+#include "support/ProgramFolder.h"
+#include "widgets/MessageBoxes.h"
 #include <QApplication>
 #include <QTimer>
 
 static void showErrorText()
 {
     // Before the language texts are first applied ErrorText is still empty.
-    const QString text = ErrorText.isEmpty() ? BuiltinText::Error : ErrorText;
+    const QString text = Messages.ErrorText.isEmpty() ? Texts::Builtin(TextId::Error) : Messages.ErrorText;
     MessageBoxes::Request box;
     box.caption = ProductName;
     box.text = text;

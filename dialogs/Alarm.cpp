@@ -1,14 +1,16 @@
-#include "alarms/Alarm.h"
+#include "dialogs/Alarm.h"
 #include "alarms/Snooze.h"
-#include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/InstallLayout.h"
-#include "platform/TextCodec.h"
+#include "settings/CurrentSettings.h"
+#include "support/ProgramFolder.h"
 #include "support/AppException.h"
+#include "tasks/RowTexts.h"
+#include "tasks/TaskList.h"
 #include "tasks/TaskModel.h"
-#include "platform/WindowPlacement.h"
+#include "widgets/TUpDown.h"
+#include "widgets/WindowPlacement.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -17,77 +19,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 
-// ---------------------------------------------------------------------------
-
-TUpDown::TUpDown(QLineEdit *buddy, int minimum, int maximum, QWidget *parent)
-    : QWidget(parent), m_buddy(buddy), m_minimum(minimum), m_maximum(maximum), m_position(minimum)
-{
-    auto makeButton = [this](Qt::ArrowType arrow, int step) {
-        auto *b = new QToolButton(this);
-        b->setArrowType(arrow);
-        b->setAutoRepeat(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRaise(false);
-        connect(b, &QToolButton::clicked, this, [this, step] { stepBy(step); });
-        return b;
-    };
-    upButton = makeButton(Qt::UpArrow, 1);
-    downButton = makeButton(Qt::DownArrow, -1);
-    setFocusPolicy(Qt::NoFocus);
-
-    bool ok = false;
-    const int start = m_buddy->text().trimmed().toInt(&ok);
-    if (ok)
-        m_position = qBound(m_minimum, start, m_maximum);
-    m_buddy->installEventFilter(this);
+namespace {
+// Filled at each alarm; no language changes them.
+const QString DatePlaceholder = QStringLiteral("datum");
+const QString DefaultAmount = QStringLiteral("5");
+// In the order of the snooze units: minutes, hours, days, months, years.
+constexpr TextId UnitTexts[] = {TextId::ComboSnoozeMin, TextId::ComboSnoozeHour, TextId::ComboSnoozeDay,
+                                TextId::ComboSnoozeMonth, TextId::ComboSnoozeYear};
 }
 
-void TUpDown::stepBy(int steps)
-{
-    bool ok = false;
-    const int typed = m_buddy->text().trimmed().toInt(&ok);
-    if (ok)
-        m_position = qBound(m_minimum, typed, m_maximum);
-    m_position = int(qBound(qint64(m_minimum), qint64(m_position) + steps, qint64(m_maximum)));
-    m_buddy->setText(QString::number(m_position));
-}
-
-bool TUpDown::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_buddy && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
-            if (key->key() == Qt::Key_Up) {
-                stepBy(1);
-                return true;
-            }
-            if (key->key() == Qt::Key_Down) {
-                stepBy(-1);
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TUpDown::resizeEvent(QResizeEvent *)
-{
-    const int upHeight = height() / 2;
-    upButton->setGeometry(0, 0, width(), upHeight);
-    downButton->setGeometry(0, upHeight, width(), height() - upHeight);
-}
-
-// ---------------------------------------------------------------------------
-
-TAlarmBox::TAlarmBox(QWidget *parent) : QDialog(parent)
+TAlarmBox::TAlarmBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list)
 {
     // Topmost for good: the alarm has to be seen over whatever the user is
     // working in, our own main window included.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(AlarmBoxText::Caption);
 
     // The designed geometry counts with an 8-point sans-serif.
     QFont designFont(QStringLiteral("Sans Serif"));
@@ -95,7 +42,7 @@ TAlarmBox::TAlarmBox(QWidget *parent) : QDialog(parent)
     designFont.setPointSize(8);
     setFont(designFont);
 
-    Label1 = new QLabel(AlarmBoxText::DatePlaceholder, this);
+    Label1 = new QLabel(DatePlaceholder, this);
     Label1->setTextFormat(Qt::PlainText);
     QFont bold = Label1->font();
     bold.setBold(true);
@@ -112,14 +59,15 @@ TAlarmBox::TAlarmBox(QWidget *parent) : QDialog(parent)
     face.setBrush(QPalette::Base, face.window());
     Label2->setPalette(face);
 
-    GroupBox1 = new QGroupBox(AlarmBoxText::SnoozeGroup, this);
-    Edit1 = new QLineEdit(AlarmBoxText::DefaultAmount, GroupBox1);
+    GroupBox1 = new QGroupBox(this);
+    Edit1 = new QLineEdit(DefaultAmount, GroupBox1);
     UpDown1 = new TUpDown(Edit1, AmountMinimum, AmountMaximum, GroupBox1);
     ComboBox1 = new QComboBox(GroupBox1);
-    ComboBox1->addItems(AlarmBoxText::Units);
+    for (int i = 0; i < int(std::size(UnitTexts)); ++i)
+        ComboBox1->addItem(QString());
 
-    PosunBtn = new QPushButton(AlarmBoxText::Snooze, this);
-    PotvrdBtn = new QPushButton(AlarmBoxText::Confirm, this);
+    PosunBtn = new QPushButton(this);
+    PotvrdBtn = new QPushButton(this);
     PotvrdBtn->setDefault(true);
     connect(PosunBtn, &QPushButton::clicked, this, [this] { closeAndRun(&TAlarmBox::PosunBtnClick); });
     connect(PotvrdBtn, &QPushButton::clicked, this, [this] { closeAndRun(&TAlarmBox::PotvrdBtnClick); });
@@ -142,6 +90,19 @@ TAlarmBox::TAlarmBox(QWidget *parent) : QDialog(parent)
     setTabOrder(PotvrdBtn, Edit1);
     setTabOrder(Edit1, ComboBox1);
     setTabOrder(ComboBox1, PosunBtn);
+
+    ApplyTexts(BuiltinTexts);
+}
+
+void TAlarmBox::ApplyTexts(const TextLookup &text)
+{
+    setWindowTitle(text(TextId::AlarmTitle));
+    GroupBox1->setTitle(text(TextId::GroupSnooze));
+    // The list keeps its five entries; only their texts change.
+    for (int i = 0; i < int(std::size(UnitTexts)); ++i)
+        ComboBox1->setItemText(i, text(UnitTexts[i]));
+    PosunBtn->setText(text(TextId::ButtonSnooze));
+    PotvrdBtn->setText(text(TextId::ButtonConfirm));
 }
 
 void TAlarmBox::showEvent(QShowEvent *event)
@@ -160,13 +121,13 @@ void TAlarmBox::FormShow()
     // manager may refuse to a program that is not in the foreground.
     raise();
     activateWindow();
-    Label1->setText(AlarmTermin);
-    Label2->setPlainText(AlarmText);
+    Label1->setText(HandOver.AlarmTermin);
+    Label2->setPlainText(HandOver.AlarmText);
     ComboBox1->setCurrentIndex(Snooze::Minutes);
-    if (AlarmSound) {
+    if (Settings.AlarmSound) {
         // Started from a menu or at login the current folder is the home
         // folder: a relative name means the program's own files.
-        WavePlayer1.FileName = InstallLayout::FindFile(SharedFolders(), AlarmSoundFile);
+        WavePlayer1.FileName = InstallLayout::FindFile(SharedFolders(), Settings.AlarmSoundFile);
         WavePlayer1.Play();
     }
     PotvrdBtn->setFocus();
@@ -192,13 +153,12 @@ void TAlarmBox::closeAndRun(void (TAlarmBox::*handler)())
 
 void TAlarmBox::PotvrdBtnClick()
 {
-    if (AlarmRow < 0 || AlarmRow >= Form1->Tasks->count())
+    const int alarmRow = HandOver.AlarmRow;
+    if (alarmRow < 0 || alarmRow >= m_list.Rows().count())
         return;   // the row went away while the dialog was open: nothing to clear
-    TaskRow row = Form1->Tasks->row(AlarmRow);
-    row.SubItems[TaskRow::AlarmDate].clear();
-    row.SubItems[TaskRow::AlarmTime].clear();
-    row.ImageIndex = TaskRow::NoAlarm;
-    Form1->Tasks->setRow(AlarmRow, row);
+    TaskRow row = m_list.Rows().row(alarmRow);
+    RowTexts::ClearAlarm(row);
+    m_list.SetRow(alarmRow, row);
     // No rebuild: the schedule drops the one-shot alarm that fired by itself.
 }
 
@@ -208,17 +168,17 @@ void TAlarmBox::PosunBtnClick()
     // none, count in minutes, the unit the dialog offers first.
     const int unit = qMax(int(Snooze::Minutes), ComboBox1->currentIndex());
     const QDateTime moment = Snooze::NewMoment(Clock::now(), Edit1->text(), unit);
-    if (AlarmRow < 0 || AlarmRow >= Form1->Tasks->count())
+    const int alarmRow = HandOver.AlarmRow;
+    if (alarmRow < 0 || alarmRow >= m_list.Rows().count())
         return;
-    TaskRow row = Form1->Tasks->row(AlarmRow);
-    row.SubItems[TaskRow::AlarmDate] = TextCodec::encode(DateTexts::DateToStr(moment.date()));
-    row.SubItems[TaskRow::AlarmTime] = TextCodec::encode(DateTexts::TimeToStr(moment.time()));
-    Form1->Tasks->setRow(AlarmRow, row);
+    TaskRow row = m_list.Rows().row(alarmRow);
+    RowTexts::SetAlarm(row, moment.date(), moment.time());
+    m_list.SetRow(alarmRow, row);
     // Another row's alarm texts that no longer convert must not spoil the
     // snooze: the rebuild's failure leaves the schedule inactive until a
     // later rebuild succeeds, and the user is not troubled with it here.
     try {
-        Form1->RebuildAlarms();
+        m_list.RebuildAlarms();
     } catch (...) {
     }
 }

@@ -1,10 +1,10 @@
-#include "support/About.h"
+#include "dialogs/About.h"
 #include "BuildSettings.h"
-#include "app/Icons.h"
+#include "widgets/Icons.h"
 #include "i18n/Texts.h"
 #include "platform/UrlOpener.h"
 #include "platform/VersionRecord.h"
-#include "platform/WindowPlacement.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "support/TestSupport.h"
+#include "testlib/TestSupport.h"
 #include "platform/TextCodec.h"
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,59 @@
+#pragma once
+// The alarm dialog: shows the task whose alarm came due and lets the user
+// confirm the alarm (clear it) or snooze it by an amount of some unit.
+#include "i18n/Texts.h"
+#include "platform/WavePlayer.h"
+#include "tasks/HandOver.h"
+#include <QDialog>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TaskList;
+class TUpDown;
+
+class TAlarmBox : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int DesignedClientWidth = 338;
+    static constexpr int DesignedClientHeight = 268;
+    static constexpr int AmountMinimum = 0;
+    static constexpr int AmountMaximum = 1000;
+
+    explicit TAlarmBox(TaskList &list, QWidget *parent = nullptr);
+
+    void ApplyTexts(const TextLookup &text);
+
+    AlarmHandOver HandOver;
+
+    QLabel *Label1 = nullptr;
+    QPlainTextEdit *Label2 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    TUpDown *UpDown1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QPushButton *PosunBtn = nullptr;
+    QPushButton *PotvrdBtn = nullptr;
+    WavePlayer WavePlayer1;
+
+    // The buttons' handlers; a click first closes the dialog with the
+    // result OK, then runs its handler with failures going to AppException.
+    void PotvrdBtnClick();   // Confirm: clears the row's alarm
+    void PosunBtnClick();    // Snooze: moves the row's alarm and rebuilds the schedule
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormShow();
+    // Closes the dialog with the result OK, then runs the button's handler,
+    // so that a failing handler still leaves the dialog closed and its
+    // error box is not hidden under this topmost window.
+    void closeAndRun(void (TAlarmBox::*handler)());
+
+    TaskList &m_list;
+};

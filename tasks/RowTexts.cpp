@@ -1,0 +1,40 @@
+#include "tasks/RowTexts.h"
+#include "platform/DateTexts.h"
+#include "platform/TextCodec.h"
+
+namespace RowTexts {
+namespace {
+QByteArray &sub(TaskRow &row, TaskRow::SubText which)
+{
+    while (row.SubItems.size() <= which)
+        row.SubItems.append(QByteArray());
+    return row.SubItems[which];
+}
+QString subText(const TaskRow &row, TaskRow::SubText which) { return TextCodec::decode(row.SubItems.value(which)); }
+}
+
+QString Text(const TaskRow &row) { return TextCodec::decode(row.Caption); }
+QString DueText(const TaskRow &row) { return subText(row, TaskRow::Termin); }
+void SetDueText(TaskRow &row, const QString &text) { sub(row, TaskRow::Termin) = TextCodec::encode(text); }
+QString AlarmDateText(const TaskRow &row) { return subText(row, TaskRow::AlarmDate); }
+QString AlarmTimeText(const TaskRow &row) { return subText(row, TaskRow::AlarmTime); }
+bool HasAlarm(const TaskRow &row) { return !row.SubItems.value(TaskRow::AlarmDate).isEmpty(); }
+
+QDateTime AlarmMoment(const TaskRow &row)
+{
+    return DateTexts::StrToDateTime(AlarmDateText(row) + QLatin1Char(' ') + AlarmTimeText(row));
+}
+
+void SetAlarm(TaskRow &row, const QDate &date, const QTime &time)
+{
+    sub(row, TaskRow::AlarmDate) = TextCodec::encode(DateTexts::DateToStr(date));
+    sub(row, TaskRow::AlarmTime) = TextCodec::encode(DateTexts::TimeToStr(time));
+}
+
+void ClearAlarm(TaskRow &row)
+{
+    sub(row, TaskRow::AlarmDate).clear();
+    sub(row, TaskRow::AlarmTime).clear();
+    row.ImageIndex = TaskRow::NoAlarm;
+}
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A row's texts as the windows use them: the stored bytes are decoded and
+// encoded here, and the alarm texts are read and written as one moment.
+#include "tasks/TaskRow.h"
+#include <QDateTime>
+#include <QString>
+
+namespace RowTexts {
+QString Text(const TaskRow &row);
+// The due date as stored; empty for a task without one.
+QString DueText(const TaskRow &row);
+void SetDueText(TaskRow &row, const QString &text);
+QString AlarmDateText(const TaskRow &row);
+QString AlarmTimeText(const TaskRow &row);
+bool HasAlarm(const TaskRow &row);
+// The alarm's date and time; raises EConvertError when they do not convert.
+QDateTime AlarmMoment(const TaskRow &row);
+// Writes the regional date and time texts; the bell is left as it is.
+void SetAlarm(TaskRow &row, const QDate &date, const QTime &time);
+// Removes the alarm texts and the bell.
+void ClearAlarm(TaskRow &row);
+}
