@@ -121,6 +121,7 @@ e2e_start_display() {
   local num
   read -r -t 30 num <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$num"
+  e2e_keyboard_letters
   openbox --sm-disable >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   # openbox announces itself before it has finished starting, and a window
@@ -140,6 +141,25 @@ e2e_wm_announced() {
 e2e_wm_started() {
   local out
   out=$(xwininfo -root -tree 2>/dev/null) && [[ $out == *OPENBOX_FOCUS_CYCLE_POPUP* ]]
+}
+
+# Puts the accented letters of Slovak on keys of their own, before any
+# program starts. A letter that is on no key is typed through a key whose
+# meaning xdotool changes on the fly, and a busy program that has not fetched
+# the new map yet sees the key as it was: the letter is lost.
+E2E_LETTERS=(aacute:Aacute adiaeresis:Adiaeresis ccaron:Ccaron dcaron:Dcaron eacute:Eacute
+  iacute:Iacute lacute:Lacute lcaron:Lcaron ncaron:Ncaron oacute:Oacute ocircumflex:Ocircumflex
+  racute:Racute scaron:Scaron tcaron:Tcaron uacute:Uacute yacute:Yacute zcaron:Zcaron)
+e2e_keyboard_letters() {
+  local keymap map="" i
+  local -a free
+  keymap=$(xmodmap -pke)
+  mapfile -t free < <(awk 'NF == 3 && $2 > 8 { print $2 }' <<<"$keymap")
+  [ "${#free[@]}" -ge "${#E2E_LETTERS[@]}" ] || fail "only ${#free[@]} free keys for ${#E2E_LETTERS[@]} letters"
+  for i in "${!E2E_LETTERS[@]}"; do
+    map+="keycode ${free[$i]} = ${E2E_LETTERS[$i]%%:*} ${E2E_LETTERS[$i]#*:}"$'\n'
+  done
+  xmodmap - <<<"$map"
 }
 
 # A program folder of its own with a copy of the program (and its sound);
@@ -229,10 +249,9 @@ e2e_type() {
   xdotool type --delay 40 -- "$2"
 }
 
-# Types text key by key with time between them. Letters that are not on the
-# keyboard map are typed through a key whose meaning xdotool changes for each
-# of them; the program has to fetch the new map before the key arrives, and
-# at a fast pace it sometimes sees the key under the map before.
+# Types text key by key with time between them, for letters that are on no
+# key (see e2e_keyboard_letters): xdotool then changes a key's meaning for
+# each of them, and the program has to fetch the new map before the key.
 e2e_type_slowly() {
   e2e_activate "$1"
   xdotool type --delay "${3:-150}" -- "$2"
