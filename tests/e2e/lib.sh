@@ -128,10 +128,11 @@ e2e_start_display() {
   # mapped in between is never managed: wait for the last of its start-up
   # windows, then a little more.
   e2e_poll 30 e2e_wm_announced || fail "openbox did not start"
-  if e2e_poll 10 e2e_wm_started; then
+  if e2e_poll 30 e2e_wm_started; then
     sleep 0.5
   else
-    echo "openbox never showed its last start-up window; going on" >&2
+    # Seen twice under heavy load; no window then ever became active.
+    echo "openbox never showed its last start-up window ($(kill -0 "${E2E_PIDS[-1]}" 2>/dev/null && echo running || echo ended)); going on" >&2
   fi
 }
 e2e_wm_announced() {
