@@ -1,13 +1,49 @@
 # Shared steps of the end-to-end tests: a private X display with a window
 # manager, a copy of the program in a folder of its own, and the person's
-# hands (xdotool). Source it; it sets a trap that ends everything it started.
-set -euo pipefail
+# hands (xdotool). Source it; it sets a trap that ends everything it started,
+# and one that ends the test at the first command that fails.
+#
+# A script runs on its own from the repository (bash tests/e2e/test_x.sh):
+# every path has a default next to the build folder.
+set -Eeuo pipefail
+# A command substitution stops at its first failing command too.
+shopt -s inherit_errexit
 
 E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+E2E_REPO="$(cd "$E2E_DIR/../.." && pwd)"
+: "${TIDE_BUILD:=$E2E_REPO/build}"
+: "${TIDE_PROGRAM:=$TIDE_BUILD/tidemarkpost}"
+: "${TIDE_ALARM_WAV:=$TIDE_BUILD/alarm.wav}"
+: "${TIDE_E2E_LIB:=$E2E_DIR/lib.sh}"
+: "${TIDE_FIXTURES:=$E2E_REPO/tests/fixtures}"
+: "${TIDE_ARTIFACTS:=$TIDE_BUILD/test-artifacts}"
+export TIDE_BUILD TIDE_PROGRAM TIDE_ALARM_WAV TIDE_E2E_LIB TIDE_FIXTURES TIDE_ARTIFACTS
+
 E2E_PIDS=()
 E2E_WORK="$(mktemp -d /tmp/tidemark-e2e.XXXXXX)"
 E2E_NAME="$(basename "$0" .sh)"
-mkdir -p "${TIDE_ARTIFACTS:-/tmp/tidemark-artifacts}"
+mkdir -p "$TIDE_ARTIFACTS"
+
+# Window titles, as regular expressions for xdotool search.
+E2E_TITLE_MAIN='^Tidemarkpost [0-9]'
+E2E_TITLE_QUESTION='^Tidemarkpost$'      # the exit question and other message boxes
+E2E_TITLE_IO_ERROR='^I/O Error$'
+E2E_TITLE_ALARM='^Alarm$'
+E2E_TITLE_NEW='^Nová úloha$'
+E2E_TITLE_EDIT='^Editovať úlohu$'
+E2E_TITLE_DELETE='^Vymazanie$'
+
+# Places in the main window, in pixels from its client area's top left at
+# scale 1: the list starts below the toolbar, its rows below the header.
+E2E_TOOLBAR_HEIGHT=31
+E2E_HEADER_HEIGHT=20
+E2E_ROW_MIDDLE=8          # from a row's top
+E2E_CHECK_BOX_X=10        # the first column's check box
+E2E_ROW_TEXT_X=80         # a row's text, clear of its check box
+
+# How long to wait for what a person would see happen soon. Generous: the
+# machine may be busy, and a wait ends as soon as the thing is there.
+E2E_TIMEOUT="${E2E_TIMEOUT:-20}"
 
 e2e_cleanup() {
   local p
@@ -23,19 +59,58 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 fail() {
+  trap - ERR
   echo "FAIL: $*" >&2
   e2e_screenshot "failure" || true
   if [ -n "${DISPLAY:-}" ]; then
     echo "--- windows on $DISPLAY:" >&2
-    for w in $(xdotool search --name '.' 2>/dev/null); do
+    local w
+    for w in $(xdotool search --name '.' 2>/dev/null || true); do
       echo "$w $(xdotool getwindowname "$w" 2>/dev/null) $(xwininfo -id "$w" 2>/dev/null | grep -E 'Map State|geometry' | tr -s ' \n' ' ')" >&2
     done
+    echo "--- active window: $(xdotool getactivewindow 2>/dev/null || echo none)" >&2
   fi
   if [ -n "${E2E_PROGRAM_PID:-}" ] && ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then echo "--- the program is not running" >&2; fi
   if [ -s "$E2E_WORK/program.log" ]; then echo "--- program output:" >&2; cat "$E2E_WORK/program.log" >&2; fi
   exit 1
 }
 pass() { echo "ok: $*"; }
+
+# Any command that fails outside a condition ends the test. Inside a command
+# substitution only the subshell ends; the shell that waits for it then fails
+# in turn and reports with its own command.
+e2e_on_error() {
+  local rc="$1" line="$2" cmd="$3" where=""
+  # A script that turned -e off (a benchmark) judges failures itself.
+  [[ $- == *e* ]] || return 0
+  local i
+  for ((i = 1; i < ${#FUNCNAME[@]}; i++)); do
+    where+=" ${FUNCNAME[$i]}@$(basename "${BASH_SOURCE[$i]}"):${BASH_LINENO[$((i - 1))]}"
+  done
+  if [ "$BASH_SUBSHELL" -gt 0 ]; then
+    echo "command failed (exit $rc) in a subshell, line $line: $cmd" >&2
+    trap - ERR
+    exit "$rc"
+  fi
+  fail "command failed (exit $rc) at line $line: $cmd  [called from:$where]"
+}
+trap 'e2e_on_error "$?" "$LINENO" "$BASH_COMMAND"' ERR
+
+# Milliseconds on a clock that does not stop for a busy machine.
+e2e_now_ms() { local t="${EPOCHREALTIME//[!0-9]/}"; echo $((10#$t / 1000)); }
+
+# e2e_poll SECONDS COMMAND...: runs the command until it succeeds; returns 1
+# when it has not by the deadline.
+e2e_poll() {
+  local timeout="$1"
+  shift
+  local deadline=$(($(e2e_now_ms) + timeout * 1000))
+  while true; do
+    "$@" && return 0
+    [ "$(e2e_now_ms)" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 
 # Starts Xvfb on a free display and openbox on it; exports DISPLAY.
 e2e_start_display() {
@@ -44,33 +119,57 @@ e2e_start_display() {
   Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   local num
-  read -r -t 20 num <"$fifo" || fail "Xvfb did not start"
+  read -r -t 30 num <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$num"
+  e2e_keyboard_letters
   openbox --sm-disable >/dev/null 2>&1 &
   E2E_PIDS+=($!)
-  # (grep -c rather than -q: with pipefail, -q leaving early fails the pipe.)
   # openbox announces itself before it has finished starting, and a window
   # mapped in between is never managed: wait for the last of its start-up
   # windows, then a little more.
-  local announced=0
-  for _ in $(seq 300); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -c window >/dev/null; then
-      announced=1
-      if xwininfo -root -tree 2>/dev/null | grep -c OPENBOX_FOCUS_CYCLE_POPUP >/dev/null; then
-        sleep 0.5
-        return 0
-      fi
-    fi
-    sleep 0.1
+  e2e_poll 30 e2e_wm_announced || fail "openbox did not start"
+  if e2e_poll 30 e2e_wm_started; then
+    sleep 0.5
+  else
+    # Seen twice under heavy load; no window then ever became active.
+    echo "openbox never showed its last start-up window ($(kill -0 "${E2E_PIDS[-1]}" 2>/dev/null && echo running || echo ended)); going on" >&2
+  fi
+}
+e2e_wm_announced() {
+  local out
+  out=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) && [[ $out == *window* ]]
+}
+e2e_wm_started() {
+  local out
+  out=$(xwininfo -root -tree 2>/dev/null) && [[ $out == *OPENBOX_FOCUS_CYCLE_POPUP* ]]
+}
+
+# Puts the accented letters of Slovak on keys of their own, before any
+# program starts. A letter that is on no key is typed through a key whose
+# meaning xdotool changes on the fly, and a busy program that has not fetched
+# the new map yet sees the key as it was: the letter is lost.
+E2E_LETTERS=(aacute:Aacute adiaeresis:Adiaeresis ccaron:Ccaron dcaron:Dcaron eacute:Eacute
+  iacute:Iacute lacute:Lacute lcaron:Lcaron ncaron:Ncaron oacute:Oacute ocircumflex:Ocircumflex
+  racute:Racute scaron:Scaron tcaron:Tcaron uacute:Uacute yacute:Yacute zcaron:Zcaron)
+e2e_keyboard_letters() {
+  local keymap map="" i
+  local -a free
+  keymap=$(xmodmap -pke)
+  mapfile -t free < <(awk 'NF == 3 && $2 > 8 { print $2 }' <<<"$keymap")
+  [ "${#free[@]}" -ge "${#E2E_LETTERS[@]}" ] || fail "only ${#free[@]} free keys for ${#E2E_LETTERS[@]} letters"
+  for i in "${!E2E_LETTERS[@]}"; do
+    map+="keycode ${free[$i]} = ${E2E_LETTERS[$i]%%:*} ${E2E_LETTERS[$i]#*:}"$'\n'
   done
-  [ "$announced" = 1 ] || fail "openbox did not start"
-  echo "openbox never showed its last start-up window; going on" >&2
+  xmodmap - <<<"$map"
 }
 
 # A program folder of its own with a copy of the program (and its sound);
-# sets E2E_APP.
+# sets E2E_APP, E2E_DAT and E2E_INI.
 e2e_program_folder() {
+  [ -x "$TIDE_PROGRAM" ] || fail "no program at $TIDE_PROGRAM (build it first)"
   E2E_APP="$E2E_WORK/app"
+  E2E_DAT="$E2E_APP/Tidemarkpost.dat"
+  E2E_INI="$E2E_APP/Tidemarkpost.ini"
   mkdir -p "$E2E_APP"
   cp "$TIDE_PROGRAM" "$E2E_APP/tidemarkpost"
   if [ -f "${TIDE_ALARM_WAV:-}" ]; then cp "$TIDE_ALARM_WAV" "$E2E_APP/alarm.wav"; fi
@@ -84,48 +183,122 @@ e2e_launch() {
 }
 
 e2e_running() { kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; }
+e2e_not_running() { ! e2e_running; }
 
 # Waits until the program ends; fails after the timeout.
 e2e_wait_exit() {
-  local timeout="${1:-10}"
-  for _ in $(seq $((timeout * 10))); do
-    e2e_running || { wait "$E2E_PROGRAM_PID" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  fail "the program did not end"
+  e2e_poll "${1:-$E2E_TIMEOUT}" e2e_not_running || fail "the program did not end"
+  wait "$E2E_PROGRAM_PID" 2>/dev/null || true
+}
+
+# Prints the id of the first visible window whose title matches the regex;
+# returns 1 when there is none.
+e2e_find_window() {
+  local ids
+  ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || return 1
+  [ -n "$ids" ] || return 1
+  echo "${ids%%$'\n'*}"
 }
 
 # Prints the id of the first visible window whose title matches the regex,
 # waiting up to the timeout (seconds).
 e2e_wait_window() {
-  local regex="$1" timeout="${2:-10}" id
-  for _ in $(seq $((timeout * 10))); do
-    id=$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  local regex="$1" timeout="${2:-$E2E_TIMEOUT}"
+  e2e_poll "$timeout" e2e_find_window "$regex"
 }
 
-e2e_no_window() {
-  local regex="$1"
-  [ -z "$(xdotool search --onlyvisible --name "$regex" 2>/dev/null || true)" ]
+e2e_no_window() { ! e2e_find_window "$1" >/dev/null; }
+
+# Waits until no visible window's title matches; fails with the message.
+e2e_wait_no_window() {
+  local regex="$1" message="$2"
+  e2e_poll "$E2E_TIMEOUT" e2e_no_window "$regex" || fail "$message"
+}
+
+# Whether the window is the active one and holds the keyboard focus.
+e2e_is_active() {
+  local active focus
+  active=$(xdotool getactivewindow 2>/dev/null) || return 1
+  focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+  [ "$active" = "$1" ] && [ "$focus" = "$1" ]
+}
+
+# Gives the window the focus, asking again while it does not have it; fails
+# when it never gets it.
+e2e_activate() {
+  local win="$1" deadline
+  deadline=$(($(e2e_now_ms) + E2E_TIMEOUT * 1000))
+  while ! e2e_is_active "$win"; do
+    [ "$(e2e_now_ms)" -lt "$deadline" ] \
+      || fail "window $win ($(xdotool getwindowname "$win" 2>/dev/null || echo gone)) never became active"
+    xdotool windowactivate "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" >/dev/null 2>&1 || true
+    e2e_poll 2 e2e_is_active "$win" || true
+  done
 }
 
 # Gives the window the focus and sends it keys (xdotool key syntax).
 e2e_keys() {
   local win="$1"
   shift
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
-  sleep 0.2
+  e2e_activate "$win"
   xdotool key --clearmodifiers --delay 60 "$@"
-  sleep 0.3
 }
 
-# Types text (accented letters included) into the focused window.
+# Types text (accented letters included) into the window.
 e2e_type() {
-  xdotool type --delay 40 -- "$1"
-  sleep 0.3
+  e2e_activate "$1"
+  xdotool type --delay 40 -- "$2"
+}
+
+# Types text key by key with time between them, for letters that are on no
+# key (see e2e_keyboard_letters): xdotool then changes a key's meaning for
+# each of them, and the program has to fetch the new map before the key.
+e2e_type_slowly() {
+  e2e_activate "$1"
+  xdotool type --delay "${3:-150}" -- "$2"
+}
+
+# Ends the program the way a person does: Alt+F4 on the main window, then the
+# exit question answered with Return, then the program gone.
+e2e_exit() {
+  local main="$1" box
+  e2e_keys "$main" alt+F4
+  box=$(e2e_wait_window "$E2E_TITLE_QUESTION") || fail "no exit question"
+  e2e_keys "$box" Return
+  e2e_wait_exit
+}
+
+# Watches the window manager's list of managed windows and notes, with the
+# time it arrives, each change; e2e_joined_ms then tells when a window was
+# mapped and managed without depending on how often a test looks.
+e2e_watch_clients() {
+  E2E_CLIENTS_LOG="$E2E_WORK/clients.log"
+  : >"$E2E_CLIENTS_LOG"
+  (stdbuf -oL xprop -root -spy _NET_CLIENT_LIST 2>/dev/null | while IFS= read -r line; do
+     echo "${EPOCHREALTIME//[!0-9]/} $line"
+   done) >>"$E2E_CLIENTS_LOG" &
+  E2E_PIDS+=($!)
+  # The first line is the list as it is now: from then on nothing is missed.
+  e2e_poll "$E2E_TIMEOUT" test -s "$E2E_CLIENTS_LOG" || fail "xprop does not watch the client list"
+}
+
+# Milliseconds (e2e_now_ms's clock) at which the window last joined the list
+# of managed windows; returns 1 when it never did.
+e2e_joined_ms() {
+  python3 - "$E2E_CLIENTS_LOG" "$1" <<'PY'
+import sys
+path, win = sys.argv[1], int(sys.argv[2], 0)
+present, joined = set(), None
+for line in open(path):
+    stamp, _, rest = line.partition(" ")
+    ids = {int(w, 16) for w in rest.partition("#")[2].replace(",", " ").split()}
+    if win in ids and win not in present:
+        joined = int(stamp) // 1000
+    present = ids
+if joined is None:
+    sys.exit(1)
+print(joined)
+PY
 }
 
 # Outer geometry of a window: prints "X Y W H".
@@ -133,37 +306,33 @@ e2e_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
 }
 
+# e2e_click_first_row WIN X [SCALE]: a click on the list's first row, X
+# pixels from the window's left edge (both at scale 1).
+e2e_click_first_row() {
+  local win="$1" col="$2" scale="${3:-1}" x y _w _h
+  read -r x y _w _h < <(e2e_geometry "$win")
+  xdotool mousemove "$((x + col * scale))" \
+    "$((y + (E2E_TOOLBAR_HEIGHT + E2E_HEADER_HEIGHT + E2E_ROW_MIDDLE) * scale))" click 1
+}
+
+# Number of colours in the list below its header, in its left half: one when
+# no row is drawn there.
+e2e_list_colours() {
+  local x y w h
+  read -r x y w h < <(e2e_geometry "$1")
+  local top=$((E2E_TOOLBAR_HEIGHT + E2E_HEADER_HEIGHT + 4))
+  import -window root -crop "$((w / 2))x$((h - top - 5))+$((x + 2))+$((y + top))" +repage png:- 2>/dev/null \
+    | convert png:- -format '%k' info:
+}
+
 e2e_screenshot() {
   [ -n "${DISPLAY:-}" ] || return 0
-  import -window root "${TIDE_ARTIFACTS:-/tmp/tidemark-artifacts}/${E2E_NAME}-$1.png" 2>/dev/null || true
+  import -window root "$TIDE_ARTIFACTS/${E2E_NAME}-$1.png" 2>/dev/null || true
 }
 
-# The data file tool: make a file from rows, or print a file's rows.
+# The data file tool: make a file from rows, or ask about a file's rows.
 datafile() { python3 "$E2E_DIR/datafile.py" "$@"; }
 
-ini_value() {  # ini_value FILE SECTION KEY
-  python3 - "$1" "$2" "$3" <<'PY'
-import sys
-path, section, key = sys.argv[1:]
-cur = None
-for raw in open(path, 'rb').read().decode('utf-8', 'replace').splitlines():
-    line = raw.strip()
-    if line.startswith('[') and line.endswith(']'):
-        cur = line[1:-1].lower()
-    elif cur == section.lower() and '=' in line and line.split('=', 1)[0].strip().lower() == key.lower():
-        print(line.split('=', 1)[1].strip())
-        sys.exit(0)
-sys.exit(1)
-PY
-}
+ini_value() { datafile ini "$@"; }  # ini_value FILE SECTION KEY
 
 hex() { od -An -v -tx1 | tr -d ' \n'; }
-
-# Types text key by key with time between them. Letters that are not on the
-# keyboard map are typed through a key whose meaning xdotool changes for each
-# of them; the program has to fetch the new map before the key arrives, and
-# at a fast pace it sometimes sees the key under the map before.
-e2e_type_slowly() {
-  xdotool type --delay "${2:-150}" -- "$1"
-  sleep 0.3
-}

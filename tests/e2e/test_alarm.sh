@@ -3,48 +3,64 @@
 # alarm window soon after the start, above another program's window that has
 # the focus; Enter confirms it for good, and Esc snoozes it by the amount in
 # the window, which the data file then holds.
-source "$TIDE_E2E_LIB"
+source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
 
 e2e_start_display 1024x768x24
 e2e_program_folder
-dat="$E2E_APP/Tidemarkpost.dat"
+dat=$E2E_DAT
+e2e_watch_clients
 
 # Another program's window, big enough to lie under the centred alarm window.
 xmessage -title "Other program" -geometry 900x640+62+64 "Another program is working here." >/dev/null 2>&1 &
 E2E_PIDS+=($!)
-other=$(e2e_wait_window '^Other program$' 10) || fail "no window of the other program"
-
-now_ms() { date +%s%3N; }
+other=$(e2e_wait_window '^Other program$') || fail "no window of the other program"
 
 # Starts the program, hands the focus back to the other program as soon as
 # the main window is up, and waits for the alarm window; sets main, alarm and
-# the time between the two windows in alarm_ms.
+# the time between the two windows' mapping in alarm_ms.
 start_until_alarm() {
   e2e_launch LC_ALL=sk_SK.UTF-8 "$@"
-  main=$(e2e_wait_window '^Tidemarkpost [0-9]' 15) || fail "no main window"
-  local shown
-  shown=$(now_ms)
-  xdotool windowactivate "$other" >/dev/null 2>&1 || true
-  alarm=$(e2e_wait_window '^Alarm$' 5) || fail "no alarm window within 5 s of the main window"
-  alarm_ms=$(($(now_ms) - shown))
+  main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
+  e2e_activate "$other"
+  alarm=$(e2e_wait_window "$E2E_TITLE_ALARM") || fail "no alarm window"
+  local shown mapped
+  shown=$(e2e_joined_ms "$main") || fail "the main window never joined the managed windows"
+  mapped=$(e2e_joined_ms "$alarm") || fail "the alarm window never joined the managed windows"
+  alarm_ms=$((mapped - shown))
   [ "$alarm_ms" -le 2500 ] || fail "the alarm window came ${alarm_ms} ms after the main window"
   pass "alarm window ${alarm_ms} ms after the main window"
 }
 
 # The window's place in the stacking order, bottom first; -1 when not listed.
 stack_position() {
-  local i=0 w
-  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g'); do
+  local i=0 w list
+  list=$(xprop -root _NET_CLIENT_LIST_STACKING)
+  for w in $(sed 's/.*#//; s/,/ /g' <<<"$list"); do
     [ $((w)) -eq "$1" ] && { echo "$i"; return 0; }
     i=$((i + 1))
   done
   echo -1
 }
 
+# The alarm window is above the other program's window and the main window,
+# and kept above.
+alarm_on_top() {
+  local a o m state
+  a=$(stack_position "$alarm")
+  o=$(stack_position "$other")
+  m=$(stack_position "$main")
+  state=$(xprop -id "$alarm" _NET_WM_STATE)
+  [ "$a" -ge 0 ] && [ "$o" -ge 0 ] && [ "$a" -gt "$o" ] && [ "$a" -gt "$m" ] && [[ $state == *_NET_WM_STATE_ABOVE* ]]
+}
+
 # The alarm window stays above the other program's window although that one
 # was given the focus after our main window came up.
 check_alarm_on_top() {
-  sleep 0.3
+  # The window manager settles the order once it has placed the window.
+  if e2e_poll 5 alarm_on_top; then
+    pass "alarm window above the other program's window and the main window"
+    return 0
+  fi
   local a o m
   a=$(stack_position "$alarm")
   o=$(stack_position "$other")
@@ -52,16 +68,7 @@ check_alarm_on_top() {
   [ "$a" -ge 0 ] && [ "$o" -ge 0 ] || fail "windows missing from the stacking list: $(xprop -root _NET_CLIENT_LIST_STACKING)"
   [ "$a" -gt "$o" ] || fail "the alarm window (at $a) is below the other program's window (at $o)"
   [ "$a" -gt "$m" ] || fail "the alarm window (at $a) is below the main window (at $m)"
-  xprop -id "$alarm" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the alarm window is not kept above: $(xprop -id "$alarm" _NET_WM_STATE)"
-  pass "alarm window above the other program's window and the main window"
-}
-
-exit_program() {
-  e2e_keys "$main" alt+F4
-  local box
-  box=$(e2e_wait_window '^Tidemarkpost$' 5) || fail "no exit question"
-  e2e_keys "$box" Return
-  e2e_wait_exit 10
+  fail "the alarm window is not kept above: $(xprop -id "$alarm" _NET_WM_STATE)"
 }
 
 # A row as the data file holds it: caption, done, icon, due, alarm date, alarm time.
@@ -80,11 +87,10 @@ start_until_alarm
 check_alarm_on_top
 e2e_screenshot alarm-above-other
 e2e_keys "$alarm" Return
-sleep 0.5
-e2e_no_window '^Alarm$' || fail "Enter did not close the alarm window"
-exit_program
+e2e_wait_no_window "$E2E_TITLE_ALARM" "Enter did not close the alarm window"
+e2e_exit "$main"
 expected=$(row_json "Zaplatiť nájom <b>dnes</b>" 0 -1 "$due" "" "")
-got=$(datafile dump "$dat" | grep -F '["Zaplatiť' || true)
+got=$(datafile find "$dat" "Zaplatiť nájom <b>dnes</b>" || true)
 [ "$got" = "$expected" ] || fail "confirmed row is $got, want $expected"
 pass "Enter confirms: the row keeps its text and due date and loses its alarm"
 
@@ -97,10 +103,10 @@ e2e_screenshot alarm-above-other-scaled
 before=$(date +%s)
 e2e_keys "$alarm" Tab ctrl+a 1 Escape
 after=$(date +%s)
-sleep 0.5
-e2e_no_window '^Alarm$' || fail "Esc did not close the alarm window"
-exit_program
-got=$(datafile dump "$dat")
+e2e_wait_no_window "$E2E_TITLE_ALARM" "Esc did not close the alarm window"
+e2e_exit "$main"
+[ "$(datafile count "$dat")" = 1 ] || fail "rows after the snooze: $(datafile dump "$dat")"
+got=$(datafile row "$dat" 1)
 # The new moment is the present minute plus one, with no seconds; the keys
 # may have crossed a minute boundary.
 ok=""

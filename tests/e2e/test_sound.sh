@@ -5,15 +5,27 @@
 # shipped alarm sound, the default alarm for a missing or unplayable file,
 # nothing for an empty name, a second request replacing the first, and the
 # end of the program cutting a sound short.
-set -euo pipefail
+set -Eeuo pipefail
 
-: "${TIDE_BUILD:?TIDE_BUILD must name the build folder}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+: "${TIDE_BUILD:=$here/../../build}"
 player="${TIDE_PLAY_SOUND:-$TIDE_BUILD/tests/play_sound}"
 alarm_wav="${TIDE_ALARM_WAV:-$TIDE_BUILD/alarm.wav}"
 analyse=(python3 "$here/analyse_clip.py")
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { trap - ERR; echo "FAIL: $*" >&2; exit 1; }
+# Any command that fails outside a condition ends the test and says which.
+on_error() {
+    local rc="$1" line="$2" cmd="$3"
+    if [[ $BASH_SUBSHELL -gt 0 ]]; then
+        echo "command failed (exit $rc) in a subshell, line $line: $cmd" >&2
+        trap - ERR
+        exit "$rc"
+    fi
+    [[ -s ${work:-}/pulse.log ]] && { echo "--- sound server output:" >&2; cat "$work/pulse.log" >&2; }
+    fail "command failed (exit $rc) at line $line: $cmd"
+}
+trap 'on_error "$?" "$LINENO" "$BASH_COMMAND"' ERR
 
 for tool in pulseaudio pactl parecord sox python3; do
     command -v "$tool" >/dev/null || fail "$tool is not installed"
@@ -48,7 +60,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
     --load="module-native-protocol-unix auth-anonymous=1" \
     --load="module-null-sink sink_name=ci_sink" >"$work/pulse.log" 2>&1 &
 pulse_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     pactl info >/dev/null 2>&1 && break
     kill -0 "$pulse_pid" 2>/dev/null || { cat "$work/pulse.log" >&2; fail "pulseaudio ended"; }
     sleep 0.1
@@ -79,7 +91,7 @@ record() {
     # Until a low-latency client is attached the null sink runs ahead of the
     # clock; once the file grows steadily the recording follows real time.
     local size=0
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         size=$(stat -c %s "$out" 2>/dev/null || echo 0)
         (( size > 20000 )) && break
         sleep 0.05

@@ -1,37 +1,36 @@
 #!/usr/bin/env bash
 # Start-up and exit as a person sees them: the window placed and sized, the
 # exit question answered both ways, and the two files written at exit.
-source "$TIDE_E2E_LIB"
+source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
 
 e2e_start_display 1024x768x24
 e2e_program_folder
-app=$E2E_APP
+ini=$E2E_INI
+empty_list=$(printf 'TidemarkpostData\0\0' | hex)
 
 # First run without any files: centred, asked before exit, Cancel keeps it.
 e2e_launch LC_ALL=sk_SK.UTF-8
-main=$(e2e_wait_window "^Tidemarkpost [0-9]" 15) || fail "no main window"
+main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
 [ "$(xdotool getwindowname "$main")" = "Tidemarkpost 1.0100" ] || fail "caption is '$(xdotool getwindowname "$main")'"
 read -r _ _ w h < <(e2e_geometry "$main")
 [ "$w" = 327 ] && [ "$h" = 228 ] || fail "client size ${w}x${h}, want 327x228"
 e2e_screenshot first-start
 
 e2e_keys "$main" alt+F4
-box=$(e2e_wait_window '^Tidemarkpost$' 5) || fail "no exit question"
+box=$(e2e_wait_window "$E2E_TITLE_QUESTION") || fail "no exit question"
 e2e_keys "$box" Escape
-sleep 0.5
+# Once the question has gone, Cancel has been handled.
+e2e_wait_no_window "$E2E_TITLE_QUESTION" "Esc did not close the exit question"
+sleep 0.5   # time for a wrong exit to happen
 e2e_running || fail "Cancel ended the program"
-[ ! -e "$app/Tidemarkpost.ini" ] && [ ! -e "$app/Tidemarkpost.dat" ] || fail "Cancel wrote a file"
+[ ! -e "$ini" ] && [ ! -e "$E2E_DAT" ] || fail "Cancel wrote a file"
 pass "Cancel keeps the program running and writes nothing"
 
-e2e_keys "$main" alt+F4
-box=$(e2e_wait_window '^Tidemarkpost$' 5) || fail "no exit question"
-e2e_keys "$box" Return
-e2e_wait_exit 10
+e2e_exit "$main"
 pass "OK ends the program"
 
 # The empty list is the 18 bytes of the magic and a zero count.
-[ "$(hex <"$app/Tidemarkpost.dat")" = "$(printf 'TidemarkpostData\0\0' | hex)" ] || fail "data file: $(hex <"$app/Tidemarkpost.dat")"
-ini="$app/Tidemarkpost.ini"
+[ "$(hex <"$E2E_DAT")" = "$empty_list" ] || fail "data file: $(hex <"$E2E_DAT")"
 left=$(ini_value "$ini" Window Left) && top=$(ini_value "$ini" Window Top) && height=$(ini_value "$ini" Window Height) || fail "no Window section: $(cat "$ini")"
 [ "$left" = $(((1024 - 335) / 2)) ] && [ "$top" = $(((768 - 255) / 2)) ] && [ "$height" = 255 ] || fail "window place $left,$top,$height"
 grep -q '^TrayIconstart=0' "$ini" || fail "no TrayIconstart key: $(cat "$ini")"
@@ -43,29 +42,23 @@ pass "both files written at exit"
 # Second run from a stored place: the place and height come back unchanged.
 printf '[Window]\r\nLeft=100\r\nTop=120\r\nHeight=400\r\n[Other]\r\nkeep=me\r\n' >"$ini"
 e2e_launch LC_ALL=en_US.UTF-8
-main=$(e2e_wait_window '^Tidemarkpost [0-9]' 15) || fail "no main window on the second run"
+main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window on the second run"
 read -r _ _ w h < <(e2e_geometry "$main")
 [ "$w" = 327 ] && [ "$h" = $((400 - 27)) ] || fail "client size ${w}x${h} for a stored height of 400"
-e2e_keys "$main" alt+F4
-box=$(e2e_wait_window '^Tidemarkpost$' 5) || fail "no exit question"
-e2e_keys "$box" Return
-e2e_wait_exit 10
+e2e_exit "$main"
 [ "$(ini_value "$ini" Window Left)" = 100 ] && [ "$(ini_value "$ini" Window Top)" = 120 ] && [ "$(ini_value "$ini" Window Height)" = 400 ] \
   || fail "place did not round-trip: $(tr -d '\r' <"$ini")"
 [ "$(ini_value "$ini" Other keep)" = me ] || fail "a foreign section was lost"
 pass "place and height round-trip; foreign keys kept"
 
 # A file that is no data file: the box names it, a copy is kept, the save replaces it.
-printf 'tidemarkpostData\0\0' >"$app/Tidemarkpost.dat"
+printf 'tidemarkpostData\0\0' >"$E2E_DAT"
 e2e_launch LC_ALL=sk_SK.UTF-8
-box=$(e2e_wait_window '^I/O Error$' 15) || fail "no I/O Error box"
+box=$(e2e_wait_window "$E2E_TITLE_IO_ERROR") || fail "no I/O Error box"
 e2e_screenshot wrong-magic
 e2e_keys "$box" Return
-main=$(e2e_wait_window '^Tidemarkpost [0-9]' 10) || fail "no main window after the I/O Error box"
-e2e_keys "$main" alt+F4
-box=$(e2e_wait_window '^Tidemarkpost$' 5) || fail "no exit question"
-e2e_keys "$box" Return
-e2e_wait_exit 10
-[ "$(hex <"$app/Tidemarkpost.dat.damaged")" = "$(printf 'tidemarkpostData\0\0' | hex)" ] || fail "no kept copy of the refused file"
-[ "$(hex <"$app/Tidemarkpost.dat")" = "$(printf 'TidemarkpostData\0\0' | hex)" ] || fail "refused file not replaced"
+main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window after the I/O Error box"
+e2e_exit "$main"
+[ "$(hex <"$E2E_DAT.damaged")" = "$(printf 'tidemarkpostData\0\0' | hex)" ] || fail "no kept copy of the refused file"
+[ "$(hex <"$E2E_DAT")" = "$empty_list" ] || fail "refused file not replaced"
 pass "refused file kept aside and replaced"
