@@ -8,6 +8,7 @@
 #include "dialogs/New.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
+#include "platform/DayTimer.h"
 #include "platform/DateTexts.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxes.h"
@@ -140,10 +141,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
     Alarmy = new AlarmSchedule(this);
     Alarmy->OnAlarm = [this](AlarmSchedule *s, const AlarmItem &a, const QDateTime &t) { AlarmyAlarm(s, a, t); };
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer1->start();
+    Timer1 = new DayTimer(this);
+    connect(Timer1, &DayTimer::timeout, this, &TForm1::Timer1Timer);
 
     connect(ListView1, &TaskListView::rowsPainted, this, &TForm1::ListView1AfterPaint);
     connect(ListView1, &TaskListView::dueDateUnconvertible, this, [](const QString &text) {
@@ -389,8 +388,10 @@ void TForm1::FormShow()
         SortRows();
         RebuildAlarms();
         FirstShow = false;
-        if (TrayIcon && TrayIconStart)
+        if (TrayIcon && TrayIconStart) {
             MinimizeOnStart = true;
+            Timer1->tickSoon();
+        }
     }
     ListView1->setFocus();
 }

@@ -5,9 +5,9 @@
 #include <memory>
 
 class AlarmSchedule;
+class DayTimer;
 class QAction;
 class QMenu;
-class QTimer;
 class QToolBar;
 class TaskListView;
 class TaskModel;
@@ -34,7 +34,7 @@ public:
     TaskListView *ListView1 = nullptr;
     TaskModel *Tasks = nullptr;
     AlarmSchedule *Alarmy = nullptr;
-    QTimer *Timer1 = nullptr;
+    DayTimer *Timer1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenuTray = nullptr;
