@@ -14,7 +14,7 @@
 #   memory         resident set after start-up
 #
 #   bench/desktop.sh [PROGRAM]   (default: build/tidemarkpost)
-#   IDLE=60 ROUNDS=4 ALARMS=6 GAP=6 STARTS=5
+#   IDLE=60 ROUNDS=4 ALARMS=6 GAP=10 STARTS=5 PHASES="idle latency startup"
 #
 # Lines starting with "@|" are rows for the summary table of tools/bench:
 # @|figure|value|floor|unit|goal. Prints figures; never judges them.
@@ -26,8 +26,9 @@ BARE="${BARE:-$PWD/build/bench/bare_window}"
 IDLE="${IDLE:-60}"
 ROUNDS="${ROUNDS:-4}"
 ALARMS="${ALARMS:-6}"
-GAP="${GAP:-6}"
+GAP="${GAP:-10}"
 STARTS="${STARTS:-5}"
+PHASES=" ${PHASES:-idle latency startup} "
 for p in "$TIDE_PROGRAM" "$BARE"; do
   [ -x "$p" ] || { echo "no program at $p (build it, or name it)"; exit 0; }
 done
@@ -140,6 +141,7 @@ PY
 median() { python3 -c 'import statistics,sys; v=[float(x) for x in sys.argv[1:]]; print(f"{statistics.median(v):.1f}" if v else "nan")' "$@"; }
 
 # --- Idle wake-ups ---------------------------------------------------------
+if [[ "$PHASES" == *" idle "* ]]; then
 echo "== idle wake-ups: $IDLE s shown, then $IDLE s minimized; all four side by side"
 echo "   counted: voluntary + involuntary context switches of every thread"
 echo "   (/proc/PID/task/*/status), per minute"
@@ -178,8 +180,10 @@ for phase in shown minimized; do
 done
 for n in "${names[@]}"; do stop "${pid[$n]}"; done
 [ "$IDLE" -lt 300 ] && echo "   (over $IDLE s rather than five minutes, scaled to one minute)"
+fi
 
 # --- Alarm latency ---------------------------------------------------------
+if [[ "$PHASES" == *" latency "* ]]; then
 echo "== alarm latency: $ROUNDS starts with $ALARMS alarms each, $GAP s apart (the later half minimized)"
 delays=()
 held=0
@@ -240,8 +244,10 @@ for round in 1 2 3; do
 done
 echo "   missed at start-up, main window managed -> alarm window managed (ms): ${missed[*]} (the check comes 1000 ms after the first show)"
 [ "${#missed[@]}" -gt 0 ] && record "missed alarm at start-up, after the main window" "$(median "${missed[@]}")" "" "ms" "~1000"
+fi
 
 # --- Start-up and memory ---------------------------------------------------
+if [[ "$PHASES" == *" startup "* ]]; then
 echo "== start-up (launch -> main window managed by the window manager) and resident memory, $STARTS starts each"
 empty=$(instance start-empty none)
 big=$(instance start-big big)
@@ -269,4 +275,5 @@ record "start-up to the first window, empty list" "$start_empty" "$start_bare" "
 record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" ""
 record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" ""
 record "resident memory after start-up, 65,535 rows" "$rss_big" "$rss_bare" "MiB" ""
+fi
 exit 0
