@@ -1,16 +1,19 @@
 #include "alarms/AlarmSchedule.h"
 #include "platform/Clock.h"
+#include "platform/WallTimer.h"
 #include <QTimer>
 
 AlarmSchedule::AlarmSchedule(QObject *parent)
-    : QObject(parent), m_lastCheckMs(Clock::monotonicMs()), m_timer(new QTimer(this))
+    : QObject(parent), m_lastCheckMs(Clock::monotonicMs()), m_pacing(new QTimer(this)), m_wake(new WallTimer(this))
 {
-    m_timer->setInterval(PollIntervalMs);
-    // A coarse timer may tick up to 5% early; two such ticks then fall short
-    // of the 1000 ms between checks and the check waits for a third, 1.5 s
-    // after the last. Precise ticks keep an alarm within about a second.
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &AlarmSchedule::Check);
+    m_pacing->setSingleShot(true);
+    m_pacing->setInterval(PollIntervalMs);
+    // A coarse timer may come up to 5% early and miss the spacing it waits for.
+    m_pacing->setTimerType(Qt::PreciseTimer);
+    connect(m_pacing, &QTimer::timeout, this, &AlarmSchedule::Check);
+    connect(m_wake, &WallTimer::due, this, &AlarmSchedule::wake);
+    // A clock change needs nothing of ours: the items' moments stand, and the
+    // wall timer fires at once if the change passed the earliest one.
 }
 
 void AlarmSchedule::setActive(bool active)
@@ -24,14 +27,19 @@ void AlarmSchedule::setActive(bool active)
                 item.Time = now;
         }
     }
-    updateTimer(true);
+    m_pacing->stop();
+    m_wake->disarm();
+    updateTimer();
 }
 
 AlarmItem &AlarmSchedule::Add()
 {
     ++m_generation;
     m_items.append(AlarmItem{});
-    updateTimer(false);
+    // The caller sets the new item's time after this returns; the null time
+    // counts as past, so the wake-up comes at once and the check that follows
+    // sees the time that was set.
+    updateTimer();
     return m_items.last();
 }
 
@@ -39,7 +47,15 @@ void AlarmSchedule::Clear()
 {
     ++m_generation;
     m_items.clear();
-    updateTimer(false);
+    updateTimer();
+}
+
+void AlarmSchedule::wake()
+{
+    // A wake-up while an alarm is being handled is dropped; the check that
+    // is handling it arms the next one when it ends.
+    if (!m_busy)
+        Check();
 }
 
 void AlarmSchedule::Check()
@@ -47,17 +63,26 @@ void AlarmSchedule::Check()
     if (m_busy || !running())
         return;
     m_busy = true;
-    // Cleared however the check ends, a throwing handler included.
+    // Cleared however the check ends, a throwing handler included; then the
+    // next wake-up is armed from what the list holds by then.
     struct BusyGuard {
-        bool &busy;
-        ~BusyGuard() { busy = false; }
-    } guard{m_busy};
+        AlarmSchedule &schedule;
+        ~BusyGuard()
+        {
+            schedule.m_busy = false;
+            schedule.updateTimer();
+        }
+    } guard{*this};
 
     const QDateTime now = Clock::now();
     const qint64 nowMs = Clock::monotonicMs();
-    if (nowMs - m_lastCheckMs < MinCheckSpacingMs)
+    const qint64 sinceLast = nowMs - m_lastCheckMs;
+    if (sinceLast < MinCheckSpacingMs) {
+        m_pacing->start(int(MinCheckSpacingMs - sinceLast));
         return;
+    }
     m_lastCheckMs = nowMs;
+    m_pacing->stop();
 
     const quint64 generation = m_generation;
     for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
@@ -71,19 +96,34 @@ void AlarmSchedule::Check()
         if (m_generation != generation)
             return;
         m_items.removeAt(i);
-        if (!running()) {
-            updateTimer(false);
-            return;
-        }
     }
 }
 
-bool AlarmSchedule::timerRunning() const { return m_timer->isActive(); }
+bool AlarmSchedule::timerRunning() const { return m_wake->isArmed() || m_pacing->isActive(); }
 
-void AlarmSchedule::updateTimer(bool restart)
+void AlarmSchedule::updateTimer()
 {
-    if (!running())
-        m_timer->stop();
-    else if (restart || !m_timer->isActive())
-        m_timer->start();
+    if (!running()) {
+        m_pacing->stop();
+        m_wake->disarm();
+        return;
+    }
+    // A check held off by the spacing comes with the pacing timer; the wall
+    // timer would only wake us in between for nothing.
+    if (m_pacing->isActive()) {
+        m_wake->disarm();
+        return;
+    }
+    QDateTime earliest;
+    bool any = false;
+    for (const AlarmItem &item : m_items) {
+        if (!any || !item.Time.isValid() || item.Time < earliest) {
+            earliest = item.Time;
+            any = true;
+        }
+        if (!earliest.isValid())
+            break;   // a null time is as early as it gets
+    }
+    if (!m_wake->isArmed() || m_wake->moment() != earliest)
+        m_wake->arm(earliest);
 }

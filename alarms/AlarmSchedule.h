@@ -1,6 +1,7 @@
 #pragma once
-// The alarm scheduler: a list of one-shot alarm items checked about once a
-// second while it is active and holds items. Time comes from Clock.
+// The alarm scheduler: a list of one-shot alarm items, checked when the
+// earliest of them comes due and never sooner than a second after the check
+// before. Between checks it sleeps on a wall-clock timer. Time comes from Clock.
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <functional>
 
 class QTimer;
+class WallTimer;
 
 struct AlarmItem {
     enum TriggerKind { tkOneShot };
@@ -21,7 +23,7 @@ class AlarmSchedule : public QObject {
 public:
     explicit AlarmSchedule(QObject *parent = nullptr);
 
-    // Running means active and holding at least one item; the poll timer runs
+    // Running means active and holding at least one item; a timer is armed
     // then and only then. Setting Active, to either value, restarts the pacing
     // and, when the schedule is running, moves every past Time up to now so
     // that an alarm missed while inactive fires at the next check.
@@ -39,7 +41,7 @@ public:
     // now. The item is a copy: the handler may rebuild the list.
     std::function<void(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime)> OnAlarm;
 
-    // One check, as the poll timer runs it; tests call it directly. It does
+    // One check, as the timers run it; tests call it directly. It does
     // nothing while another check is handling an alarm, nor sooner than
     // 1000 ms (monotonic) after the previous check or activation. Due items
     // fire from the last to the first; a fired item is removed, unless the
@@ -48,16 +50,23 @@ public:
     void Check();
     bool timerRunning() const;
 
-    static constexpr int PollIntervalMs = 500;
     static constexpr qint64 MinCheckSpacingMs = 1000;
+    // The longest the pacing timer waits: a full spacing, from an activation
+    // or a check to the next check an item already due may have.
+    static constexpr int PollIntervalMs = int(MinCheckSpacingMs);
 
 private:
-    void updateTimer(bool restart);
+    // Arms the wake-up for the earliest item, or nothing when not running.
+    void updateTimer();
+    void wake();
 
     bool m_active = true;
     bool m_busy = false;
     QList<AlarmItem> m_items;
     qint64 m_lastCheckMs = 0;   // monotonic, so a wall clock set back does not hold checks off
     quint64 m_generation = 0;   // bumped by every Add and Clear
-    QTimer *m_timer = nullptr;
+    // A due item whose check is held off by the spacing waits on m_pacing
+    // (monotonic); everything else waits on m_wake (wall clock).
+    QTimer *m_pacing = nullptr;
+    WallTimer *m_wake = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "dialogs/Settings.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
+#include "platform/DayTimer.h"
 #include "platform/DateTexts.h"
 #include "platform/IniFile.h"
 #include "platform/VersionRecord.h"
@@ -98,10 +99,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
     Alarmy = new AlarmSchedule(this);
     Alarmy->OnAlarm = [this](AlarmSchedule *s, const AlarmItem &a, const QDateTime &t) { AlarmyAlarm(s, a, t); };
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer1->start();
+    Timer1 = new DayTimer(this);
+    connect(Timer1, &DayTimer::timeout, this, &TForm1::Timer1Timer);
 
     connect(ListView1, &TaskListView::rowsPainted, this, &TForm1::ListView1AfterPaint);
     connect(ListView1, &TaskListView::dueDateUnconvertible, this, [](const QString &text) {
@@ -350,8 +349,10 @@ void TForm1::FormShow()
         SortRows();
         RebuildAlarms();
         Lifecycle.FirstShow = false;
-        if (Settings.TrayIcon && Settings.TrayIconStart)
+        if (Settings.TrayIcon && Settings.TrayIconStart) {
             Lifecycle.MinimizeOnStart = true;
+            Timer1->tickSoon();
+        }
     }
     ListView1->setFocus();
 }

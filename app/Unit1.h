@@ -8,9 +8,9 @@
 #include <memory>
 
 class AlarmSchedule;
+class DayTimer;
 class QAction;
 class QMenu;
-class QTimer;
 class QToolBar;
 class TaskListView;
 class TaskModel;
@@ -99,7 +99,7 @@ private:
     // The selected row; with none, says so and gives -1.
     int SelectedRowOrReport();
 
-    QTimer *Timer1 = nullptr;
+    DayTimer *Timer1 = nullptr;
     // The data file's saver, kept across saves so that it knows what it wrote.
     TaskSaver &saver(const QString &path);
     std::unique_ptr<TaskSaver> m_saver;

@@ -222,6 +222,9 @@ int main(int argc, char **argv)
     ratio("LoadTasks / raw read, repeated in one process", load.median, rawRead.median, true);
     ratio("SaveTasks / raw write (no fsync)", save.median, rawWrite.median, true);
     ratio("SaveTasks / raw QSaveFile write (fsync)", save.median, rawSaveFile.median, true);
+    // Rows of the summary table tools/bench prints: figure, value, floor, unit, goal.
+    std::printf("@|LoadTasks, 65,535 rows, fresh process|%.2f|%.2f|ms|<= 3x raw read\n", freshLoad.median, freshRead.median);
+    std::printf("@|SaveTasks, 65,535 rows (fsync)|%.2f|%.2f|ms|<= 3x raw write\n", save.median, rawSaveFile.median);
     std::printf("  fsync share of the raw QSaveFile write: %.0f%% (QSaveFile %.2f ms vs plain %.2f ms)\n",
                 100.0 * (rawSaveFile.median - rawWrite.median) / rawSaveFile.median, rawSaveFile.median,
                 rawWrite.median);

@@ -303,6 +303,12 @@ int main(int argc, char **argv)
                 small.writesNoChange + large.writesNoChange, runs, runs);
     std::printf("  saves after a tick: %d of %d ticks (10 rows), %d of %d (65535 rows)\n", small.writesTick,
                 small.ticks, large.writesTick, large.ticks);
+    // Rows of the summary table tools/bench prints: figure, value, floor, unit, goal.
+    std::printf("@|repaint, 10 rows, nothing changed (offscreen)|%.3f||ms|\n", small.repaintSame.median);
+    std::printf("@|repaint, 65,535 rows, nothing changed (offscreen)|%.3f|%.3f|ms|floor: 10 rows\n",
+                large.repaintSame.median, small.repaintSame.median);
+    std::printf("@|repaint after a tick, 65,535 rows (paint + save)|%.3f|%.3f|ms|floor: 10 rows\n",
+                large.tickTotal.median, small.tickTotal.median);
     if (boxes)
         std::printf("  WARNING: %d message box(es) came up; the figures include failures\n", boxes);
     std::fflush(stdout);

@@ -92,6 +92,9 @@ private slots:
     void failingHandlerLeavesScheduleUsable();
     void timerRunsOnlyWhileActiveWithItems();
     void timerTickRunsCheck();
+    void wakesWhenTheClockSaysSo_data();
+    void wakesWhenTheClockSaysSo();
+    void dueWithinTheSpacingWaitsForThePacingTimer();
 };
 
 void TestAlarmSchedule::missedAlarmFiresAtFirstCheckAfterActivation()
@@ -328,6 +331,97 @@ void TestAlarmSchedule::timerTickRunsCheck()
     Clock::advance(1000);
     QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
     QCOMPARE(h.firedNames(), QStringList{u"0"_s});
+}
+
+// The schedule left to its own timers: the clock moves, the event loop
+// runs, and the alarms fire or not.
+struct ClockStep {
+    enum Kind { Advance, Set } kind;
+    qint64 ms;              // Advance: by so much; Set: to T plus so much
+    QStringList firedSoFar;
+};
+Q_DECLARE_METATYPE(QList<ClockStep>)
+
+void TestAlarmSchedule::wakesWhenTheClockSaysSo_data()
+{
+    QTest::addColumn<QList<Planned>>("planned");
+    QTest::addColumn<QList<ClockStep>>("steps");
+
+    QTest::newRow("not a millisecond early")
+        << QList<Planned>{{u"0"_s, 60}}
+        << QList<ClockStep>{{ClockStep::Advance, 59999, {}}, {ClockStep::Advance, 1, {u"0"_s}}};
+    QTest::newRow("clock set across the moment")
+        << QList<Planned>{{u"0"_s, 3600}, {u"1"_s, 7200}}
+        << QList<ClockStep>{{ClockStep::Advance, 1000, {}}, {ClockStep::Set, 3601 * 1000, {u"0"_s}}};
+    QTest::newRow("clock set back past a fired alarm")
+        << QList<Planned>{{u"0"_s, 2}, {u"1"_s, 3600}}
+        << QList<ClockStep>{{ClockStep::Advance, 2000, {u"0"_s}},
+                            {ClockStep::Set, -3600 * 1000, {u"0"_s}},
+                            {ClockStep::Advance, 7200 * 1000 - 1, {u"0"_s}},
+                            {ClockStep::Advance, 1, {u"0"_s, u"1"_s}}};
+    QTest::newRow("clock set back before an alarm")
+        << QList<Planned>{{u"0"_s, 30}}
+        << QList<ClockStep>{{ClockStep::Advance, 1000, {}},
+                            {ClockStep::Set, -600 * 1000, {}},
+                            {ClockStep::Advance, 629 * 1000, {}},
+                            {ClockStep::Advance, 1000, {u"0"_s}}};
+    // Asleep: wall time jumps on, the monotonic clock stood still.
+    QTest::newRow("resume after the moment")
+        << QList<Planned>{{u"0"_s, 600}, {u"1"_s, 1200}, {u"2"_s, 86400}}
+        << QList<ClockStep>{{ClockStep::Advance, 5000, {}}, {ClockStep::Set, 8 * 3600 * 1000, {u"1"_s, u"0"_s}}};
+    QTest::newRow("resume before the moment")
+        << QList<Planned>{{u"0"_s, 3600}}
+        << QList<ClockStep>{{ClockStep::Advance, 5000, {}},
+                            {ClockStep::Set, 3599 * 1000, {}},
+                            {ClockStep::Advance, 1000, {u"0"_s}}};
+}
+
+void TestAlarmSchedule::wakesWhenTheClockSaysSo()
+{
+    QFETCH(QList<Planned>, planned);
+    QFETCH(QList<ClockStep>, steps);
+    Harness h;
+    h.rebuild(planned);
+    for (const ClockStep &step : steps) {
+        if (step.kind == ClockStep::Advance)
+            Clock::advance(step.ms);
+        else
+            Clock::set(T.addMSecs(step.ms));
+        const qsizetype before = h.fired.size();
+        QCoreApplication::processEvents();
+        QCOMPARE(h.firedNames(), step.firedSoFar);
+        for (qsizetype i = before; i < h.fired.size(); ++i)
+            QCOMPARE(h.fired.at(i).trigger, Clock::now());   // fired right at this step's moment
+    }
+    QCOMPARE(h.schedule.timerRunning(), h.fired.size() < planned.size());
+}
+
+void TestAlarmSchedule::dueWithinTheSpacingWaitsForThePacingTimer()
+{
+    // A missed alarm is due at the activation, but its check waits the full
+    // spacing; the wall timer does not wake the program in between.
+    Harness h;
+    h.rebuild({{u"0"_s, -3600}, {u"1"_s, 3600}});
+    QCoreApplication::processEvents();
+    QVERIFY(h.fired.isEmpty());
+    auto *pacing = h.schedule.findChild<QTimer *>();
+    QVERIFY(pacing->isActive());
+    QVERIFY(pacing->remainingTime() > AlarmSchedule::MinCheckSpacingMs - 200);
+    Clock::advance(400);
+    QCoreApplication::processEvents();
+    QVERIFY(h.fired.isEmpty());
+
+    Clock::advance(600);
+    QVERIFY(QMetaObject::invokeMethod(pacing, "timeout"));
+    QCOMPARE(h.firedNames(), QStringList{u"0"_s});
+    QCOMPARE(h.fired.at(0).trigger, T.addMSecs(1000));
+    // Then the wall timer again, for the alarm an hour on.
+    QVERIFY(!pacing->isActive());
+    QVERIFY(h.schedule.timerRunning());
+    Clock::advance(1000);
+    Clock::set(T.addSecs(3600));
+    QCoreApplication::processEvents();
+    QCOMPARE(h.firedNames(), (QStringList{u"0"_s, u"1"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestAlarmSchedule)

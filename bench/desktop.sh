@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# The real program's desktop figures under Xvfb with openbox, each held
+# against a bare Qt window of the same shape (build/bench/bare_window)
+# measured in the same run:
+#
+#   idle wake-ups  the program left alone, window shown and then minimized,
+#                  with no alarm, one alarm tomorrow, 1,000 alarms over the
+#                  next year; all four programs run side by side
+#   alarm latency  alarm's moment -> alarm window managed, ROUNDS starts of
+#                  ALARMS alarms GAP s apart, the later half of the starts
+#                  with the main window minimized; plus a start with an alarm
+#                  missed while the program was not running
+#   start-up       launch -> main window managed, empty list and 65,535 rows
+#   memory         resident set after start-up
+#
+#   bench/desktop.sh [PROGRAM]   (default: build/tidemarkpost)
+#   IDLE=60 ROUNDS=4 ALARMS=6 GAP=10 STARTS=5 PHASES="idle latency startup"
+#
+# Lines starting with "@|" are rows for the summary table of tools/bench:
+# @|figure|value|floor|unit|goal. Prints figures; never judges them.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+export TIDE_PROGRAM="${1:-${TIDE_PROGRAM:-$PWD/build/tidemarkpost}}"
+export TIDE_ARTIFACTS="${TIDE_ARTIFACTS:-/tmp/tidemark-bench}"
+BARE="${BARE:-$PWD/build/bench/bare_window}"
+IDLE="${IDLE:-60}"
+ROUNDS="${ROUNDS:-4}"
+ALARMS="${ALARMS:-6}"
+GAP="${GAP:-10}"
+STARTS="${STARTS:-5}"
+PHASES=" ${PHASES:-idle latency startup} "
+for p in "$TIDE_PROGRAM" "$BARE"; do
+  [ -x "$p" ] || { echo "no program at $p (build it, or name it)"; exit 0; }
+done
+source tests/e2e/lib.sh
+set +e   # a benchmark reports what it got; lib.sh asks for -e
+ROOT="$PWD"
+
+e2e_start_display 1024x768x24
+record() { echo "@|$1|$2|$3|$4|$5"; }
+
+# Every change of the managed windows, stamped as it arrives.
+spy="$E2E_WORK/clients.log"
+(stdbuf -oL xprop -root -spy _NET_CLIENT_LIST | while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done) >"$spy" 2>/dev/null &
+E2E_PIDS+=($!)
+
+# The moment window $1 (decimal id) first joined the managed windows after $2.
+joined_at() {
+  python3 - "$spy" "$(printf '0x%x' "$1")" "$2" <<'PY'
+import sys
+spy, wid, after = sys.argv[1], sys.argv[2], float(sys.argv[3])
+present = set()
+for line in open(spy):
+    stamp, _, rest = line.partition(' ')
+    ids = {w.strip() for w in rest.partition('#')[2].split(',') if w.strip()}
+    if wid in ids - present and float(stamp) >= after:
+        print(stamp); break
+    present = ids
+PY
+}
+
+# make_rows OUT KIND: none | tomorrow | year | big | missed
+make_rows() {
+  python3 - "$1" "$2" <<'PY'
+import sys, random, datetime
+sys.path.insert(0, "tests/e2e")
+from datafile import make
+out, kind = sys.argv[1], sys.argv[2]
+now = datetime.datetime.now()
+d = lambda t: t.strftime("%d.%m.%Y")
+h = lambda t: t.strftime("%H:%M:%S")
+if kind == "none":
+    rows = [["Nakúpiť", 0, -1, "", "", ""], ["Zaplatiť", 1, 1, "", "01.01.2020", "08:00:00"]]
+elif kind == "tomorrow":
+    t = now + datetime.timedelta(days=1)
+    rows = [["Nakúpiť", 0, 0, "", d(t), h(t)]]
+elif kind == "year":
+    rng = random.Random(1)
+    rows = []
+    for i in range(1000):
+        t = now + datetime.timedelta(seconds=rng.randint(3600, 365 * 86400))
+        rows.append([f"Úloha {i}", 0, 0, d(t), d(t), h(t)])
+elif kind == "missed":
+    t = now - datetime.timedelta(minutes=1)
+    rows = [["Zmeškaný", 0, 0, "", d(t), h(t)]]
+elif kind == "big":
+    rng = random.Random(2)
+    rows = []
+    for i in range(65535):
+        t = now + datetime.timedelta(days=rng.randint(-200, 400))
+        rows.append([f"Úloha číslo {i} " + "x" * rng.randint(0, 40), rng.random() < 0.2, -1,
+                     d(t) if rng.random() < 0.7 else "", "", ""])
+make(out, rows)
+PY
+}
+
+# instance NAME KIND -> a folder with the program and a data file
+instance() {
+  local dir="$E2E_WORK/$1"
+  mkdir -p "$dir"
+  cp "$TIDE_PROGRAM" "$dir/tidemarkpost"
+  [ "$2" = "-" ] || make_rows "$dir/Tidemarkpost.dat" "$2"
+  echo "$dir"
+}
+# launch DIR COMMAND; sets LAUNCHED and LAUNCH_AT
+launch() {
+  LAUNCH_AT=$EPOCHREALTIME
+  (cd "$1" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 "$2") >"$1.log" 2>&1 &
+  LAUNCHED=$!
+  E2E_PIDS+=($LAUNCHED)
+}
+window_of() {  # window_of PID [SECONDS]
+  local id
+  for _ in $(seq $((${2:-20} * 20))); do
+    id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+stop() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+# Context switches per thread, "TID COUNT" a line: voluntary (the thread
+# slept and was woken) and involuntary (preempted while running).
+wakes() {
+  local f
+  for f in /proc/"$1"/task/*/status; do
+    awk -v t="$(basename "$(dirname "$f")")" '/^(non)?voluntary_ctxt_switches/{n += $2} END {print t, n + 0}' "$f" 2>/dev/null
+  done
+}
+# per_minute BEFORE AFTER SECONDS: the change over the threads alive at both
+# readings (a pool thread that retires in between takes its count with it).
+per_minute() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import sys
+parse = lambda text: dict(line.split() for line in text.splitlines() if line.strip())
+b, a = parse(sys.argv[1]), parse(sys.argv[2])
+both = set(a) & set(b)
+print(f"{sum(int(a[t]) - int(b[t]) for t in both) * 60 / float(sys.argv[3]):.1f}")
+PY
+}
+median() { python3 -c 'import statistics,sys; v=[float(x) for x in sys.argv[1:]]; print(f"{statistics.median(v):.1f}" if v else "nan")' "$@"; }
+
+# --- Idle wake-ups ---------------------------------------------------------
+if [[ "$PHASES" == *" idle "* ]]; then
+echo "== idle wake-ups: $IDLE s shown, then $IDLE s minimized; all four side by side"
+echo "   counted: voluntary + involuntary context switches of every thread"
+echo "   (/proc/PID/task/*/status), per minute"
+names=(bare none tomorrow year)
+declare -A pid win
+for n in "${names[@]}"; do
+  if [ "$n" = bare ]; then
+    dir="$E2E_WORK/bare"; mkdir -p "$dir"; launch "$dir" "$BARE"
+  else
+    launch "$(instance "idle-$n" "$n")" ./tidemarkpost
+  fi
+  pid[$n]=$LAUNCHED
+  win[$n]=$(window_of "$LAUNCHED") || echo "   $n: no window"
+done
+sleep 5   # let start-up settle: first paint, first save
+for phase in shown minimized; do
+  declare -A before
+  for n in "${names[@]}"; do before[$n]=$(wakes "${pid[$n]}"); done
+  sleep "$IDLE"
+  for n in "${names[@]}"; do
+    per_min=$(per_minute "${before[$n]}" "$(wakes "${pid[$n]}")" "$IDLE")
+    eval "idle_${phase}_$n=$per_min"
+  done
+  bare_v=$(eval echo "\$idle_${phase}_bare")
+  echo "   $phase: bare window $bare_v/min"
+  for n in none tomorrow year; do
+    v=$(eval echo "\$idle_${phase}_$n")
+    label="no alarm"; [ "$n" = tomorrow ] && label="one alarm tomorrow"; [ "$n" = year ] && label="1,000 alarms over a year"
+    echo "   $phase: program, $label: $v/min"
+    record "idle wake-ups, $phase, $label" "$v" "$bare_v" "/min" "<= floor + 1"
+  done
+  if [ "$phase" = shown ]; then
+    for n in "${names[@]}"; do [ -n "${win[$n]:-}" ] && xdotool windowminimize "${win[$n]}"; done
+    sleep 3
+  fi
+done
+for n in "${names[@]}"; do stop "${pid[$n]}"; done
+[ "$IDLE" -lt 300 ] && echo "   (over $IDLE s rather than five minutes, scaled to one minute)"
+fi
+
+# --- Alarm latency ---------------------------------------------------------
+if [[ "$PHASES" == *" latency "* ]]; then
+echo "== alarm latency: $ROUNDS starts with $ALARMS alarms each, $GAP s apart (the later half minimized)"
+delays=()
+held=0
+app=$(instance latency -)
+for round in $(seq "$ROUNDS"); do
+  sleep "0.$(printf '%03d' $((RANDOM % 1000)))"   # no figure rests on one start's phase
+  first=$(($(date +%s) + 6))
+  rows="["
+  for i in $(seq 0 $((ALARMS - 1))); do
+    t=$((first + i * GAP))
+    [ "$i" -gt 0 ] && rows+=", "
+    rows+="[\"Alarm $i\", 0, 0, \"\", \"$(date -d "@$t" +%d.%m.%Y)\", \"$(date -d "@$t" +%H:%M:%S)\"]"
+  done
+  datafile make "$app/Tidemarkpost.dat" "$rows]"
+  launch "$app" ./tidemarkpost
+  main=$(window_of "$LAUNCHED") || { echo "   no main window"; stop "$LAUNCHED"; continue; }
+  [ "$round" -gt $((ROUNDS / 2)) ] && xdotool windowminimize "$main"
+  closed=0
+  for i in $(seq 0 $((ALARMS - 1))); do
+    moment=$((first + i * GAP))
+    alarm=$(e2e_wait_window '^Alarm$' $((GAP + 10))) || { echo "   round $round: alarm $i did not come"; break; }
+    at=$(joined_at "$alarm" "$((moment - 1))")
+    # An alarm whose moment came while the one before was still open waits
+    # for it by rule (checks never nest): not a delay of the program's.
+    if python3 -c "import sys; sys.exit(0 if $closed < $moment else 1)"; then
+      [ -n "$at" ] && delays+=("$(python3 -c "print(f'{($at - $moment) * 1000:.1f}')")")
+    else
+      held=$((held + 1))
+    fi
+    e2e_keys "$alarm" Return
+    for _ in $(seq 100); do e2e_no_window '^Alarm$' && break; sleep 0.05; done
+    closed=$EPOCHREALTIME
+  done
+  stop "$LAUNCHED"
+done
+echo "   delays (ms): ${delays[*]}"
+echo "   left out: $held alarm(s) that came due while the alarm before was still open (the harness answers slowly on a busy machine)"
+if [ "${#delays[@]}" -gt 0 ]; then
+  med=$(median "${delays[@]}")
+  max=$(python3 -c 'import sys; print(f"{max(float(x) for x in sys.argv[1:]):.1f}")' "${delays[@]}")
+  echo "   median $med ms, max $max ms over ${#delays[@]} alarms"
+  record "alarm latency, median of ${#delays[@]}" "$med" "" "ms" "<= 20"
+  record "alarm latency, maximum" "$max" "" "ms" "<= 100"
+fi
+# Missed while not running: rings at the first check, 1 s after the first show.
+missed=()
+for round in 1 2 3; do
+  make_rows "$app/Tidemarkpost.dat" missed
+  launch "$app" ./tidemarkpost
+  main=$(window_of "$LAUNCHED")
+  alarm=$(e2e_wait_window '^Alarm$' 10)
+  if [ -n "$main" ] && [ -n "$alarm" ]; then
+    a=$(joined_at "$main" "$LAUNCH_AT"); b=$(joined_at "$alarm" "$LAUNCH_AT")
+    [ -n "$a" ] && [ -n "$b" ] && missed+=("$(python3 -c "print(f'{($b - $a) * 1000:.0f}')")")
+    e2e_keys "$alarm" Return
+  fi
+  stop "$LAUNCHED"
+done
+echo "   missed at start-up, main window managed -> alarm window managed (ms): ${missed[*]} (the check comes 1000 ms after the first show)"
+[ "${#missed[@]}" -gt 0 ] && record "missed alarm at start-up, after the main window" "$(median "${missed[@]}")" "" "ms" "~1000"
+fi
+
+# --- Start-up and memory ---------------------------------------------------
+if [[ "$PHASES" == *" startup "* ]]; then
+echo "== start-up (launch -> main window managed by the window manager) and resident memory, $STARTS starts each"
+empty=$(instance start-empty none)
+big=$(instance start-big big)
+bare="$E2E_WORK/bare"
+for what in bare empty big; do
+  times=(); rss=()
+  for s in $(seq "$STARTS"); do
+    case $what in
+      bare) launch "$bare" "$BARE" ;;
+      empty) rm -f "$empty/Tidemarkpost.dat"; launch "$empty" ./tidemarkpost ;;
+      big) launch "$big" ./tidemarkpost ;;
+    esac
+    w=$(window_of "$LAUNCHED" 60) || { stop "$LAUNCHED"; continue; }
+    at=$(joined_at "$w" "$LAUNCH_AT")
+    [ -n "$at" ] && times+=("$(python3 -c "print(f'{($at - $LAUNCH_AT) * 1000:.1f}')")")
+    sleep 2
+    rss+=("$(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)")
+    stop "$LAUNCHED"
+  done
+  eval "start_$what=$(median "${times[@]}")"
+  eval "rss_$what=$(median "${rss[@]}")"
+  echo "   $what: start-up ${times[*]} ms; resident ${rss[*]} MiB"
+done
+record "start-up to the first window, empty list" "$start_empty" "$start_bare" "ms" ""
+record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" ""
+record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" ""
+record "resident memory after start-up, 65,535 rows" "$rss_big" "$rss_bare" "MiB" ""
+fi
+exit 0
