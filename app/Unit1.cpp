@@ -264,7 +264,8 @@ void TForm1::FormCreate()
             const int top = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, (screen.height() - outerHeight) / 2);
             move(x(), top);
             const int stored = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, MinClientHeight + CaptionAndFrame);
-            resize(ClientWidth, qMax(stored - CaptionAndFrame, MinClientHeight));
+            // In 64 bits: a stored height near the smallest int must not wrap.
+            resize(ClientWidth, int(qMax<qint64>(qint64(stored) - CaptionAndFrame, MinClientHeight)));
             AssignSettings(SettingsFile::ReadSettingsSection(ini));
         }
 

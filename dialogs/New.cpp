@@ -30,11 +30,6 @@ const QString DateLabel = QStringLiteral("Dátum");
 const QString TimeLabel = QStringLiteral("Čas");
 const QString Ok = QStringLiteral("OK");
 const QString Cancel = QStringLiteral("Storno");
-QString TaskTooLong()
-{
-    return QStringLiteral("Úloha je príliš dlhá: jej text môže mať najviac %1 bajtov. Skráťte ho, prosím.")
-        .arg(TaskFile::MaxTextBytes);
-}
 QString TooManyTasks()
 {
     return QStringLiteral("Zoznam už má najväčší možný počet úloh (%1). Novú úlohu pridáte, až keď niektorú vymažete.")
@@ -338,7 +333,7 @@ bool TNewBox::FitsTheDataFile()
     if (DialogMode == DialogModeNew && Form1->Tasks->count() >= TaskFile::MaxRows)
         box.text = Text::TooManyTasks();
     else if (TextCodec::encode(TaskTextToStore()).size() > TaskFile::MaxTextBytes)
-        box.text = Text::TaskTooLong();
+        box.text = TaskFile::TextTooLongText();
     else
         return true;
     MessageBoxes::Show(box);

@@ -19,6 +19,11 @@ inline constexpr int MaxTextBytes = 65535;
 // The message box text for a file that is no data file (%1: its name).
 inline QString NotADataFileText(const QString &name) { return QStringLiteral("\"%1\" nie je súbor s dátami!").arg(name); }
 inline const QString NotADataFileCaption = QStringLiteral("I/O Error");
+// Said when a task text typed is longer than the file can hold.
+inline QString TextTooLongText()
+{
+    return QStringLiteral("Úloha je príliš dlhá: jej text môže mať najviac %1 bajtov. Skráťte ho, prosím.").arg(MaxTextBytes);
+}
 
 enum class LoadResult {
     NoFile,         // nothing there: the list stays as it is

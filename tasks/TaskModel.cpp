@@ -1,4 +1,5 @@
 #include "tasks/TaskModel.h"
+#include "tasks/TaskFile.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/TextCodec.h"
@@ -77,7 +78,10 @@ bool TaskModel::setData(const QModelIndex &index, const QVariant &value, int rol
         const QString text = value.toString();
         if (text == TextCodec::decode(r.Caption))
             return true;   // keep the bytes we have
-        r.Caption = TextCodec::encode(text);
+        QByteArray bytes = TextCodec::encode(text);
+        if (bytes.size() > TaskFile::MaxTextBytes)
+            return false;   // no save could hold it: keep the old text
+        r.Caption = std::move(bytes);
     } else {
         return false;
     }
