@@ -63,6 +63,10 @@ public:
     void NewTask();
     void EditSelectedTask();
 
+    // The desktop session ends or a signal asks us to: writes both files as
+    // a confirmed exit does, without asking, logs what fails, and ends.
+    void EndSession();
+
 public slots:
     void MenuNewClick();
     void MenuEditClick();
@@ -81,6 +85,7 @@ protected:
 private:
     void FormShow();
     bool FormClose();
+    void WriteWindowAndSettings();
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
     void ListView1AfterPaint();
     void buildCommands();
