@@ -35,11 +35,15 @@ read -r wx wy _ _ < <(e2e_geometry "$main")
 list_top=$((wy + 31))
 header=$(python3 -c 'print(20)')
 xdotool mousemove $((wx + 10)) $((list_top + header + 8)) click 1
-for _ in $(seq 30); do
-  [ "$(datafile dump "$app/Tidemarkpost.dat" | head -n1 | cut -d, -f2)" = " 1" ] && break
+# Wait for the whole change: the tick and the grey bell may reach the file
+# in two saves. (sed reads the whole dump: with head the writer may die of
+# SIGPIPE, and pipefail would take that for a failure.)
+first_row() { datafile dump "$app/Tidemarkpost.dat" | sed -n 1p; }
+for _ in $(seq 50); do
+  case "$(first_row)" in *'", 1, 1, ""'*) break ;; esac
   sleep 0.1
 done
-datafile dump "$app/Tidemarkpost.dat" | head -n1 | grep -c '", 1, 1, ""' >/dev/null || fail "the tick did not reach the file: $(datafile dump "$app/Tidemarkpost.dat" | head -n1)"
+case "$(first_row)" in *'", 1, 1, ""'*) ;; *) fail "the tick did not reach the file: $(first_row)" ;; esac
 e2e_screenshot ticked
 pass "a tick reaches the file with the grey bell"
 exit_ok "$main"
