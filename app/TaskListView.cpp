@@ -1,8 +1,13 @@
 #include "app/TaskListView.h"
 #include "platform/Clock.h"
 #include "tasks/RowTexts.h"
+#include "i18n/Texts.h"
+#include "platform/TextCodec.h"
+#include "tasks/TaskFile.h"
+#include "widgets/MessageBoxes.h"
 #include "tasks/TaskModel.h"
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -25,6 +30,29 @@ protected:
         const QColor text = option->palette.color(QPalette::Text);
         option->palette.setColor(QPalette::HighlightedText, text);
         option->palette.setColor(QPalette::Active, QPalette::Highlight, SelectionColour);
+    }
+
+public:
+    // A text the data file cannot hold is refused as the task editor refuses
+    // it; the row keeps its old text.
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const auto *line = qobject_cast<QLineEdit *>(editor);
+        if (line && TextCodec::encode(line->text()).size() > TaskFile::MaxTextBytes) {
+            // Shown after the editor has closed, so that the box taking the
+            // focus does not commit the same text again.
+            QWidget *window = editor->window();
+            QMetaObject::invokeMethod(window, [window] {
+                MessageBoxes::Request box;
+                box.parent = window;
+                box.caption = ProductName;
+                box.text = TaskTooLongText(TaskFile::MaxTextBytes);
+                box.icon = MessageBoxes::Icon::Error;
+                MessageBoxes::Show(box);
+            }, Qt::QueuedConnection);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
     }
 };
 }

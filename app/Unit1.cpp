@@ -23,6 +23,7 @@
 #include "support/AppException.h"
 #include "support/ProgramFolder.h"
 #include "tasks/RowTexts.h"
+#include "support/ErrorLog.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
@@ -393,15 +394,39 @@ bool TForm1::FormClose()
     if (MessageBoxes::Show(question) != MessageBoxes::Result::Ok)
         return false;
 
+    WriteWindowAndSettings();
+    SaveTasks(DataFilePath());
+    return true;
+}
+
+void TForm1::WriteWindowAndSettings()
+{
     IniFile ini(SettingsFilePath());
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, x());
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, y());
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, height() + CaptionAndFrame);
     SettingsFile::WriteSettingsSection(ini, SetBox->SettingsFromControls());
     ini.UpdateFile();
+}
 
-    SaveTasks(DataFilePath());
-    return true;
+void TForm1::EndSession()
+{
+    // Nobody can answer a box now: failures go to the error log only, and
+    // each file is tried whatever became of the other.
+    const auto logOnly = [](const auto &write) {
+        try {
+            write();
+        } catch (const Exception &e) {
+            ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
+                             ErrorLog::FormatLine(Clock::now(), QString::fromLatin1(e.className()), e.message()));
+        }
+    };
+    if (SetBox)   // without the dialogs (a failed start) there is nothing to write from
+        logOnly([this] { WriteWindowAndSettings(); });
+    logOnly([this] { SaveTasks(DataFilePath()); });
+    // exit() ends every event loop, an open dialog's too; quit() would first
+    // ask each window to close, and ours would ask its question.
+    QCoreApplication::exit(0);
 }
 
 void TForm1::NewTask()

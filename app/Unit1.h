@@ -66,6 +66,13 @@ public:
     void NewTask();
     void EditSelectedTask();
 
+    // The desktop session ends or a signal asks us to: writes both files as
+    // a confirmed exit does, without asking, logs what fails, and ends.
+    void EndSession();
+    // Brings the window back from the tray (or from behind other windows).
+    void ShowFromTray();
+    void HideToTray();
+
 public slots:
     void MenuNewClick();
     void MenuEditClick();
@@ -88,11 +95,10 @@ private:
     void ApplyStayOnTop(bool on);
     void ApplyTrayIcon(bool on);
     void ApplyScreenMagnet(bool on);
-    void HideToTray();
-    void ShowFromTray();
 
     void FormShow();
     bool FormClose();
+    void WriteWindowAndSettings();
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
     void ListView1AfterPaint();
     void buildCommands();

@@ -9,6 +9,7 @@ QPoint Centred(const QSize &screen, const QSize &outer)
 
 int ClientHeight(int storedHeight, int captionAndFrame, int minClientHeight)
 {
-    return qMax(storedHeight - captionAndFrame, minClientHeight);
+    // In 64 bits: a stored height near the smallest int must not wrap.
+    return int(qMax<qint64>(qint64(storedHeight) - captionAndFrame, minClientHeight));
 }
 }

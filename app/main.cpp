@@ -1,14 +1,27 @@
-// Program entry: creates the six windows in order and runs the message loop.
+// Program entry: one running copy per program folder; creates the six
+// windows in order and runs the message loop.
 #include "app/Application.h"
+#include "app/SessionEnd.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
 #include "app/Windows.h"
+#include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/QtPlatformChoice.h"
+#include "platform/DurableFile.h"
+#include "platform/InstanceLock.h"
 #include "platform/VersionRecord.h"
+#include "settings/SettingsFile.h"
 #include "support/AppException.h"
+#include "support/ErrorLog.h"
+#include "support/ProgramFolder.h"
 
 TIDE_VERSION_RECORD(TIDE_VERSION_MAJOR, TIDE_VERSION_MINOR, TIDE_VERSION_PATCH, TIDE_VERSION_TWEAK)
+
+namespace {
+// How long a later copy waits for a first copy that is still starting.
+constexpr int ComeForwardWaitMs = 2000;
+}
 
 int main(int argc, char **argv)
 {
@@ -17,9 +30,31 @@ int main(int argc, char **argv)
     if (choseQtPlatform)
         qunsetenv("QT_QPA_PLATFORM");   // Qt has read it; what we start chooses for itself
     app.setQuitOnLastWindowClosed(false);   // only a confirmed exit ends the program
+
+    // Two copies on one folder would overwrite each other's tasks: a later
+    // copy brings the first forward and ends without touching any file.
+    InstanceLock instance(ProgramFolder());
+    switch (instance.Acquire()) {
+    case InstanceLock::Role::Second:
+        instance.AskFirstToComeForward(ComeForwardWaitMs);
+        return 0;
+    case InstanceLock::Role::First:
+        instance.Listen();
+        // No other copy runs here, so no save is under way.
+        DurableFile::RemoveLeftovers(ProgramFolder() + SettingsFile::FileName);
+        break;
+    case InstanceLock::Role::Unguarded:
+        ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
+                         ErrorLog::FormatLine(Clock::now(), QStringLiteral("EFCreateError"),
+                                              InstanceLock::UnguardedMessage(instance.lockFilePath(), instance.failure())));
+        break;
+    }
+
     DateTexts::setFormats(DateTexts::Formats::fromLocale());
 
     Form1 = new TForm1;
+    QObject::connect(&instance, &InstanceLock::comeForwardRequested, Form1, [] { Form1->ShowFromTray(); });
+    SessionEnd::Install(Form1, [] { Form1->EndSession(); });
     Form1->FormCreate();
     Guarded([] { CreateDialogs(); });
 

@@ -23,11 +23,6 @@ namespace {
 namespace Text {
 // The caption until the first showing names the mode.
 const QString Caption = QStringLiteral("Úloha");
-QString TaskTooLong()
-{
-    return QStringLiteral("Úloha je príliš dlhá: jej text môže mať najviac %1 bajtov. Skráťte ho, prosím.")
-        .arg(TaskFile::MaxTextBytes);
-}
 QString TooManyTasks()
 {
     return QStringLiteral("Zoznam už má najväčší možný počet úloh (%1). Novú úlohu pridáte, až keď niektorú vymažete.")
@@ -267,7 +262,7 @@ bool TNewBox::FitsTheDataFile()
     if (HandOver.DialogMode == DialogMode::New && m_list.Rows().count() >= TaskFile::MaxRows)
         box.text = Text::TooManyTasks();
     else if (TextCodec::encode(TaskTextToStore()).size() > TaskFile::MaxTextBytes)
-        box.text = Text::TaskTooLong();
+        box.text = TaskTooLongText(TaskFile::MaxTextBytes);
     else
         return true;
     MessageBoxes::Show(box);

@@ -61,6 +61,13 @@ struct MessageTexts {
 };
 inline MessageTexts Messages;
 
+// Said when a typed task text is longer than the data file can hold
+// (%1: the limit in bytes). No language changes it.
+inline QString TaskTooLongText(int maxBytes)
+{
+    return QStringLiteral("Úloha je príliš dlhá: jej text môže mať najviac %1 bajtov. Skráťte ho, prosím.").arg(maxBytes);
+}
+
 // The product name: window caption, application title, tray hint. No
 // language changes it.
 inline const QString ProductName = QStringLiteral("Tidemarkpost");

@@ -8,10 +8,11 @@
 FileLock::FileLock(const QString &path, Mode mode)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int flags = O_RDONLY | O_CLOEXEC | (mode == CreateIfMissing ? O_CREAT : 0);
+    // Never wait for a writer: the path may name a FIFO.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (mode == CreateIfMissing ? O_CREAT : 0);
     m_fd = ::open(native.constData(), flags, 0644);
     if (m_fd < 0 && errno == EACCES)   // a write-only file can still be locked
-        m_fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+        m_fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) {
         m_locked = (errno == ENOENT && mode == OpenExisting);
         return;

@@ -1,9 +1,9 @@
 #include "platform/IniFile.h"
+#include "platform/DurableFile.h"
 #include "platform/TextCodec.h"
 #include "support/Errors.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
@@ -185,11 +185,9 @@ QByteArray valueBytes(QString value)
 
 IniFile::IniFile(const QString &path) : m_path(path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray data = file.readAll();
-    if (data.isEmpty())
+    // A file that is missing, unreadable or no regular file reads as empty.
+    QByteArray data;
+    if (DurableFile::ReadRegular(path, &data) != DurableFile::ReadResult::Read || data.isEmpty())
         return;
     const qsizetype firstLf = data.indexOf('\n');
     if (firstLf >= 0)
@@ -291,7 +289,7 @@ void IniFile::UpdateFile()
     const QString path = QFileInfo(m_path).absoluteFilePath();
     const auto fail = [&path] { throw EIniFileException(ErrorMessages::unableToWrite(path)); };
 
-    // QSaveFile renames a new file over the old one, which the folder's
+    // The replace renames a new file over the old one, which the folder's
     // permissions allow even when the file itself is read-only. A file the
     // user may not write must stay as it is, so try it first.
     if (QFileInfo::exists(path)) {
@@ -305,15 +303,7 @@ void IniFile::UpdateFile()
     if (m_endsWithLineEnd && !m_lines.isEmpty())
         bytes += '\n';
 
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        fail();
-    }
-    if (!file.commit())
+    if (DurableFile::Replace(path, bytes) != DurableFile::ReplaceResult::Replaced)
         fail();
     m_dirty = false;
 }

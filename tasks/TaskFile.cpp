@@ -1,10 +1,10 @@
 #include "tasks/TaskFile.h"
+#include "platform/DurableFile.h"
 #include "platform/FileLock.h"
 #include "support/Errors.h"
 #include "tasks/TaskModel.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
 #include <cstring>
@@ -17,6 +17,14 @@ namespace {
 // Files refused or read in part at load, still to be copied aside before our
 // first save replaces them.
 QSet<QString> &needCopy()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+// Files that exist but could not be read at load: we do not know what they
+// hold, so they are kept aside before our first save replaces them.
+QSet<QString> &unread()
 {
     static QSet<QString> paths;
     return paths;
@@ -175,16 +183,25 @@ QString FreeDamagedCopyName(const QString &path)
 
 LoadResult Load(TaskModel &model, const QString &path)
 {
-    if (!QFileInfo::exists(path))
-        return LoadResult::NoFile;
+    const auto cannotOpen = [&path] {
+        unread().insert(path);
+        return EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath()));
+    };
     FileLock lock(path, FileLock::OpenExisting);
-    QFile file(path);
-    if (!lock.locked() || !file.open(QIODevice::ReadOnly))
-        throw EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath()));
-    file.close();
+    // Holding the lock, no save of ours is under way: what a crashed save
+    // left behind can go. It is never taken for the data file.
+    if (lock.locked())
+        DurableFile::RemoveLeftovers(path);
+    if (!QFileInfo::exists(path)) {
+        unread().remove(path);
+        return LoadResult::NoFile;
+    }
+    if (!lock.locked())
+        throw cannotOpen();
+    QByteArray bytes;
+    if (DurableFile::ReadRegular(path, &bytes) != DurableFile::ReadResult::Read)
+        throw cannotOpen();
+    unread().remove(path);
     if (!HasMagic(bytes)) {
         needCopy().insert(path);
         return LoadResult::NotADataFile;
@@ -218,16 +235,22 @@ void Save(const TaskModel &model, const QString &path)
         if (!QFile::copy(path, copy))
             throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
     }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    if (unread().contains(path)) {
+        if (info.exists()) {
+            const QString kept = FreeDamagedCopyName(path);
+            if (!DurableFile::KeepAside(path, kept))
+                throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(kept).absoluteFilePath()));
+        }
+        unread().remove(path);
+    }
+    switch (DurableFile::Replace(path, bytes)) {
+    case DurableFile::ReplaceResult::Replaced:
+        break;
+    case DurableFile::ReplaceResult::CannotCreate:
         throw EFCreateError(ErrorMessages::cannotCreate(full));
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    case DurableFile::ReplaceResult::CannotWrite:
         throw EWriteError(ErrorMessages::cannotWrite(full));
     }
-    if (!file.commit())
-        throw EWriteError(ErrorMessages::cannotWrite(full));
     needCopy().remove(path);
 }
 

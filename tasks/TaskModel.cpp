@@ -1,5 +1,6 @@
 #include "tasks/TaskModel.h"
 #include "i18n/Texts.h"
+#include "tasks/TaskFile.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/TextCodec.h"
@@ -78,7 +79,10 @@ bool TaskModel::setData(const QModelIndex &index, const QVariant &value, int rol
         const QString text = value.toString();
         if (text == TextCodec::decode(r.Caption))
             return true;   // keep the bytes we have
-        r.Caption = TextCodec::encode(text);
+        QByteArray bytes = TextCodec::encode(text);
+        if (bytes.size() > TaskFile::MaxTextBytes)
+            return false;   // no save could hold it: keep the old text
+        r.Caption = std::move(bytes);
     } else {
         return false;
     }

@@ -33,6 +33,8 @@ private slots:
     void readBool_data();
     void readBool();
     void unreadableFileReadsAsEmpty();
+    void specialFileReadsAsEmptyAndIsNotWritten_data();
+    void specialFileReadsAsEmptyAndIsNotWritten();
     void write_data();
     void write();
     void valueReadsBackAsWritten_data();
@@ -379,6 +381,34 @@ void TstIniFile::writeFailure()
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
         QCOMPARE(left, fileMode >= 0 ? QStringList{QStringLiteral("Tidemarkpost.ini")} : QStringList());
     }
+}
+
+void TstIniFile::specialFileReadsAsEmptyAndIsNotWritten_data()
+{
+    QTest::addColumn<bool>("fifo");   // else a link to /dev/zero
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("link to /dev/zero") << false;
+}
+
+// A FIFO would hang the start-up and /dev/zero would never end: both read as
+// no file and neither is replaced by a write.
+void TstIniFile::specialFileReadsAsEmptyAndIsNotWritten()
+{
+    QFETCH(bool, fifo);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tidemarkpost.ini"));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    IniFile ini(path);
+    QCOMPARE(ini.ReadInteger(QStringLiteral("Window"), QStringLiteral("Height"), 255), 255);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.UpdateFile());
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), !fifo);
+    QVERIFY(!after.isFile());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstIniFile)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -45,6 +46,9 @@ private slots:
     {
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
+        // A load that finds no file forgets a file an earlier test left unread.
+        TaskModel none;
+        TaskFile::Load(none, path());
     }
 
     void bytesOfTheKnownExamples()
@@ -237,28 +241,153 @@ private slots:
         QCOMPARE(readFile(path()), magicAndCount(0));
     }
 
+    // A save that meets a full disk leaves the old file whole and no
+    // temporary file, says so once, and the first save after space is freed
+    // succeeds. Both a file-size limit and a real small file system.
+    void fullDiskLeavesTheOldFileWhole_data()
+    {
+        QTest::addColumn<bool>("realFileSystem");
+        QTest::newRow("file-size limit") << false;
+        QTest::newRow("full tmpfs") << true;
+    }
     void fullDiskLeavesTheOldFileWhole()
     {
-        // A file size limit makes writes fail the way a full disk does.
-        writeFile(path(), magicAndCount(0));
-        TaskModel model;
-        model.replaceAll(QList<TaskRow>(2000, makeRow(QByteArray(100, 'y'))));
+        QFETCH(bool, realFileSystem);
+        QString folder = m_dir.path();
+        QTemporaryDir mountPoint;
+        struct Unmount {
+            QByteArray at;
+            ~Unmount()
+            {
+                if (!at.isEmpty())
+                    ::umount2(at.constData(), MNT_DETACH);
+            }
+        } unmount;
+        if (realFileSystem) {
+            const QByteArray at = QFile::encodeName(mountPoint.path());
+            if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+                QSKIP("mounting a small tmpfs needs root (CAP_SYS_ADMIN); the file-size limit case still runs");
+            unmount.at = at;
+            folder = mountPoint.path();
+        }
+        const QString file = folder + QStringLiteral("/Tidemarkpost.dat");
+        const QString filler = folder + QStringLiteral("/filler");
+        writeFile(file, magicAndCount(0));
+
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit old;
         getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 4096;
-        setrlimit(RLIMIT_FSIZE, &small);
-        bool failed = false;
+        const auto makeShortage = [&] {
+            if (!realFileSystem) {
+                rlimit small = old;
+                small.rlim_cur = 4096;
+                setrlimit(RLIMIT_FSIZE, &small);
+                return;
+            }
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+        };
+        const auto freeSpace = [&] {
+            setrlimit(RLIMIT_FSIZE, &old);
+            QFile::remove(filler);
+        };
+
+        TaskModel model;
+        model.replaceAll(QList<TaskRow>(2000, makeRow(QByteArray(100, 'y'))));
+        TaskSaver saver(model, file);
+        makeShortage();
+        QString message;
         try {
-            TaskFile::Save(model, path());
+            saver.SaveIfChanged();
         } catch (const EWriteError &e) {
-            failed = e.message().startsWith(QStringLiteral("Cannot write file "));
+            message = e.message();
         }
-        setrlimit(RLIMIT_FSIZE, &old);
-        QVERIFY(failed);
-        QCOMPARE(readFile(path()), magicAndCount(0));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Tidemarkpost.dat")});
+        bool quietAgain = false;
+        try {
+            quietAgain = !saver.SaveIfChanged();
+        } catch (const Exception &) {
+        }
+        freeSpace();
+        QCOMPARE(message, QStringLiteral("Cannot write file ") + QFileInfo(file).absoluteFilePath());
+        QVERIFY(quietAgain);
+        QCOMPARE(readFile(file), magicAndCount(0));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u','), QStringLiteral("Tidemarkpost.dat"));
+
+        QVERIFY(saver.SaveIfChanged());
+        QCOMPARE(TaskFile::Parse(readFile(file)).rows, model.rows());
+    }
+
+    // Special files: no hang on a FIFO, no endless read of /dev/zero; both
+    // refused as files that cannot be opened, and never replaced.
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("link to /dev/zero") << false;
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(bool, fifo);
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0644), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path()));
+        TaskModel model;
+        model.appendRow(makeRow("kept"));
+        QVERIFY_THROWS_EXCEPTION(EFOpenError, TaskFile::Load(model, path()));
+        QCOMPARE(model.count(), 1);
+        QVERIFY_THROWS_EXCEPTION(EFCreateError, TaskFile::Save(model, path()));
+        QCOMPARE(QFileInfo(path()).isSymLink(), !fifo);
+        QVERIFY(!QFileInfo(path()).isFile());
+    }
+
+    // What a save killed half-way leaves beside the file is removed at the
+    // next load and never read in its place.
+    void leftoversOfACrashedSaveAreRemoved_data()
+    {
+        QTest::addColumn<bool>("withDataFile");
+        QTest::newRow("beside the data file") << true;
+        QTest::newRow("first save never finished") << false;
+    }
+    void leftoversOfACrashedSaveAreRemoved()
+    {
+        QFETCH(bool, withDataFile);
+        const QByteArray real = TaskFile::Serialize({makeRow("real")});
+        if (withDataFile)
+            writeFile(path(), real);
+        const QString leftover = path() + QStringLiteral(".saving-Ab12Cd");
+        writeFile(leftover, TaskFile::Serialize({makeRow("half"), makeRow("written")}));
+        const QStringList others{QStringLiteral("Tidemarkpost.dat.damaged"), QStringLiteral("Tidemarkpost.dat.saving-notes.txt"),
+                                 QStringLiteral("Other.dat.saving-Ab12Cd")};
+        for (const QString &name : others)
+            writeFile(m_dir.filePath(name), "mine");
+
+        TaskModel model;
+        QCOMPARE(TaskFile::Load(model, path()), withDataFile ? TaskFile::LoadResult::Loaded : TaskFile::LoadResult::NoFile);
+        QCOMPARE(model.rows(), withDataFile ? QList<TaskRow>{makeRow("real")} : QList<TaskRow>{});
+        QVERIFY(!QFile::exists(leftover));
+        for (const QString &name : others)
+            QCOMPARE(readFile(m_dir.filePath(name)), QByteArray("mine"));
+    }
+
+    void unreadFileIsKeptBeforeTheFirstSave()
+    {
+        const QByteArray original = TaskFile::Serialize({makeRow("precious")});
+        writeFile(path(), original);
+        TaskModel model;
+        {
+            FileLock other(path(), FileLock::OpenExisting);
+            QVERIFY_THROWS_EXCEPTION(EFOpenError, TaskFile::Load(model, path()));
+        }
+        model.appendRow(makeRow("new"));
+        TaskFile::Save(model, path());
+        QCOMPARE(readFile(path() + QStringLiteral(".damaged")), original);
+        TaskFile::Save(model, path());   // kept once, not at every save
+        QVERIFY(!QFile::exists(path() + QStringLiteral(".damaged.1")));
+        QCOMPARE(TaskFile::Parse(readFile(path())).rows, model.rows());
     }
 
     void saverWritesOnlyNews()

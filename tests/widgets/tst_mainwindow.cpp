@@ -101,6 +101,13 @@ private slots:
         QTest::newRow("too low") << QByteArray("Left=10\nTop=20\nHeight=100\n") << QPoint(10, 20) << 228;
         QTest::newRow("taller") << QByteArray("left=-20\nTOP=5\nHeight=400\n") << QPoint(-20, 5) << 373;
         QTest::newRow("hex height, outside every screen") << QByteArray("Left=5000\nTop=$10\nHeight=0x190\n") << QPoint(5000, 16) << 373;
+        // Heights at the ends of int: no wrap-around in the frame arithmetic.
+        QTest::newRow("smallest int") << QByteArray("Left=1\nTop=2\nHeight=-2147483648\n") << QPoint(1, 2) << 228;
+        QTest::newRow("smallest int + 26") << QByteArray("Left=1\nTop=2\nHeight=-2147483622\n") << QPoint(1, 2) << 228;
+        QTest::newRow("smallest int + 27") << QByteArray("Left=1\nTop=2\nHeight=-2147483621\n") << QPoint(1, 2) << 228;
+        QTest::newRow("-$80000000") << QByteArray("Left=1\nTop=2\nHeight=-$80000000\n") << QPoint(1, 2) << 228;
+        QTest::newRow("-1") << QByteArray("Left=1\nTop=2\nHeight=-1\n") << QPoint(1, 2) << 228;
+        QTest::newRow("0") << QByteArray("Left=1\nTop=2\nHeight=0\n") << QPoint(1, 2) << 228;
     }
     void storedPlace()
     {
@@ -150,6 +157,45 @@ private slots:
         QVERIFY(!Lifecycle.LastDate.isValid());
         QCOMPARE(Form1->Tasks->count(), 0);
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : EFOpenError - Cannot open file "));
+    }
+
+    // A file that could not be read at start-up is never replaced unread:
+    // the exit keeps it aside under the kept-copy name first.
+    void unreadDataFileIsKeptAsideAtExit_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("held by another copy at start") << true;
+        QTest::newRow("writable but not readable") << false;
+    }
+    void unreadDataFileIsKeptAsideAtExit()
+    {
+        QFETCH(bool, held);
+        TaskRow row;
+        row.Caption = "precious";
+        const QByteArray original = TaskFile::Serialize({row});
+        writeFile(dat(), original);
+        openUp(m_folder.path());
+        ::chmod(QFile::encodeName(m_folder.path()).constData(), 0777);
+        if (held) {
+            FileLock other(dat(), FileLock::OpenExisting);
+            start();
+        } else {
+            ::chmod(QFile::encodeName(dat()).constData(), 0222);
+            asUnprivileged([&] { start(); });
+        }
+        QCOMPARE(errorBoxes(), 1);
+        QCOMPARE(Form1->Tasks->count(), 0);
+        Form1->ApplyLanguage();
+        bool closed = false;
+        if (held)
+            closed = Form1->close();
+        else
+            asUnprivileged([&] { closed = Form1->close(); });
+        QVERIFY(closed);
+        ::chmod(QFile::encodeName(dat()).constData(), 0644);
+        QCOMPARE(readFile(dat() + QStringLiteral(".damaged")), original);
+        QCOMPARE(TaskFile::Parse(readFile(dat())).rows.size(), 0);
+        ::chmod(QFile::encodeName(m_folder.path()).constData(), 0700);
     }
 
     void exitQuestionCancelled()

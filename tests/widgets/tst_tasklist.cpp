@@ -59,6 +59,7 @@ class TestTaskList : public QObject {
 
     QTemporaryDir m_folder;
     int m_errorBoxes = 0;
+    QStringList m_boxTexts;
 
     QString dataPath() const { return Form1->DataFilePath(); }
     QList<TaskRow> fileRows() const { return TaskFile::Parse(readFile(dataPath())).rows; }
@@ -92,6 +93,7 @@ private slots:
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
             if (r.text == Texts::Builtin(TextId::Error))
                 ++m_errorBoxes;
+            m_boxTexts << r.text;
             return MessageBoxes::Result::Ok;
         });
         Form1 = new TForm1;
@@ -112,6 +114,7 @@ private slots:
         TestWindows::failOnWarnings();
         Clock::set(QDateTime(Today, QTime(10, 0)));
         m_errorBoxes = 0;
+        m_boxTexts.clear();
     }
 
     void lookOfARow_data()
@@ -252,6 +255,26 @@ private slots:
         editor->setText(QStringLiteral("  ľavý okraj  "));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(fileRows().value(0).Caption, QStringLiteral("  ľavý okraj  ").toUtf8());
+    }
+
+    // 30,000 "€" are 90,000 bytes: more than a task text may have. The
+    // editor's refusal, and the row and the file keep the old text.
+    void inPlaceEditRefusesATextTooLongForTheFile()
+    {
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("before"))});
+        repaint();
+        Form1->ListView1->setFocus();
+        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
+        QTest::keyClick(Form1->ListView1, Qt::Key_F2);
+        auto *editor = Form1->ListView1->findChild<QLineEdit *>();
+        QVERIFY(editor && editor->isVisible());
+        editor->setText(QString(30000, QChar(0x20AC)));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(m_boxTexts, QStringList{TaskTooLongText(TaskFile::MaxTextBytes)});
+        QCOMPARE(Form1->Tasks->row(0).Caption, QByteArray("before"));
+        repaint();
+        QCOMPARE(fileRows().value(0).Caption, QByteArray("before"));
+        QCOMPARE(m_errorBoxes, 0);
     }
 
     void repaintWithoutChangeWritesNothing()
