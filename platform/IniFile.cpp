@@ -34,6 +34,11 @@
 namespace {
 
 constexpr qsizetype MaxValueLength = 2047;
+// Settings and language files are a few kilobytes. Every read walks the
+// whole file, and a line takes some 24 bytes of bookkeeping however short it
+// is, so a file past this size is read as unreadable rather than taking
+// seconds and many times its size in memory.
+constexpr qsizetype MaxFileSize = 1 << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -188,7 +193,12 @@ IniFile::IniFile(const QString &path) : m_path(path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray data = file.readAll();
+    // Read one byte past the limit: a size the file system reports may lie.
+    const QByteArray data = file.read(MaxFileSize + 1);
+    if (data.size() > MaxFileSize) {
+        m_tooLarge = true;
+        return;
+    }
     if (data.isEmpty())
         return;
     const qsizetype firstLf = data.indexOf('\n');
@@ -290,6 +300,9 @@ void IniFile::UpdateFile()
         return;
     const QString path = QFileInfo(m_path).absoluteFilePath();
     const auto fail = [&path] { throw EIniFileException(ErrorMessages::unableToWrite(path)); };
+    // What we did not read we cannot write back: the file stays as it is.
+    if (m_tooLarge)
+        fail();
 
     // QSaveFile renames a new file over the old one, which the folder's
     // permissions allow even when the file itself is read-only. A file the
