@@ -161,6 +161,8 @@ int main(int argc, char **argv)
     measure("data file: counts promising gigabytes", "data", file);
     writeFile(file, repeated("\n", big));
     measure("INI file: empty lines only", "ini", file);
+    writeFile(file, repeated("\n", 1 << 20));
+    measure("INI file: a megabyte of empty lines", "ini", file);
     writeFile(file, "[Settings]\n" + repeated("Key=Value\r\n", big));
     measure("INI file: one section of short keys", "ini", file);
     writeFile(file, "[Settings]\nLanguage=" + QByteArray(1000000, 'x') + '\n');
