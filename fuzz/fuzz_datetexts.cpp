@@ -76,10 +76,12 @@ void dateTimeRoundTrip(const QDateTime &moment, bool seconds)
     const QString text = DateTexts::DateTimeToStr(moment);
     const auto back = tryConvert<QDateTime>(DateTexts::StrToDateTime, text);
     FUZZ_CHECK(back.has_value());
-    FUZZ_CHECK(DateTexts::DateTimeToStr(*back) == text);
+    // Not the text again: without seconds in the format, a moment seconds
+    // past midnight is written with its time and read back as midnight,
+    // which is written without one.
     FUZZ_CHECK(back->date() == moment.date());
-    if (seconds)
-        FUZZ_CHECK(back->time() == QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
+    const QTime t = moment.time();
+    FUZZ_CHECK(back->time() == (seconds ? QTime(t.hour(), t.minute(), t.second()) : QTime(t.hour(), t.minute())));
 }
 
 }

@@ -83,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(readAll(again, w.section, w.key) == old);
 
     // Lines apart from the one written (and the old last line, which may gain
-    // the CR of a CR LF file) come back unchanged and in order: what differs
-    // is one old line at most, against at most four new ones.
+    // the CR of a CR LF file and its line end) come back unchanged and in
+    // order: what differs is one old line at most, against at most five new
+    // ones (that line, a blank, the section, the key, the empty rest after
+    // the final line end).
     QList<QByteArray> oldLines = before.split('\n');
     QList<QByteArray> newLines = after.split('\n');
     qsizetype head = 0;
@@ -95,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
            && oldLines[oldLines.size() - 1 - tail] == newLines[newLines.size() - 1 - tail])
         ++tail;
     FUZZ_CHECK(oldLines.size() - head - tail <= 1);
-    FUZZ_CHECK(newLines.size() - head - tail <= 4);
+    FUZZ_CHECK(newLines.size() - head - tail <= 5);
     return 0;
 }
