@@ -88,7 +88,7 @@ QString randomSuffix()
 }
 }
 
-ReadResult ReadRegular(const QString &path, QByteArray *bytes)
+ReadResult ReadRegular(const QString &path, QByteArray *bytes, qint64 maxBytes)
 {
     bytes->clear();
     Fd fd(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -110,6 +110,8 @@ ReadResult ReadRegular(const QString &path, QByteArray *bytes)
         return ReadResult::NotRegular;
     if (st.st_size > std::numeric_limits<int>::max() / 2)
         return ReadResult::Failed;
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        return ReadResult::TooLarge;
     QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
     qsizetype got = 0;
     while (got < data.size()) {

@@ -12,12 +12,13 @@ enum class ReadResult {
     Missing,      // nothing at the path
     NotRegular,   // a folder, FIFO, device, socket, or a link to one
     Failed,       // exists but cannot be opened or read
+    TooLarge,     // larger than the caller's limit: nothing read
 };
 
 // Opens without blocking (a FIFO with no writer must not stop us), refuses
 // anything that is not a regular file, and reads no more than the size the
-// file had when opened.
-ReadResult ReadRegular(const QString &path, QByteArray *bytes);
+// file had when opened, nor a file larger than `maxBytes` (when not negative).
+ReadResult ReadRegular(const QString &path, QByteArray *bytes, qint64 maxBytes = -1);
 
 enum class ReplaceResult {
     Replaced,

@@ -34,6 +34,11 @@
 namespace {
 
 constexpr qsizetype MaxValueLength = 2047;
+// Settings and language files are a few kilobytes. Every read walks the
+// whole file, and a line takes some 24 bytes of bookkeeping however short it
+// is, so a file past this size is read as unreadable rather than taking
+// seconds and many times its size in memory.
+constexpr qsizetype MaxFileSize = 1 << 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -185,9 +190,14 @@ QByteArray valueBytes(QString value)
 
 IniFile::IniFile(const QString &path) : m_path(path)
 {
-    // A file that is missing, unreadable or no regular file reads as empty.
+    // A file that is missing, unreadable or no regular file reads as empty;
+    // so does one too large to hold settings or texts, which we then refuse
+    // to write back, since what we did not read we could not keep.
     QByteArray data;
-    if (DurableFile::ReadRegular(path, &data) != DurableFile::ReadResult::Read || data.isEmpty())
+    const DurableFile::ReadResult read = DurableFile::ReadRegular(path, &data, MaxFileSize);
+    if (read == DurableFile::ReadResult::TooLarge)
+        m_tooLarge = true;
+    if (read != DurableFile::ReadResult::Read || data.isEmpty())
         return;
     const qsizetype firstLf = data.indexOf('\n');
     if (firstLf >= 0)
@@ -288,6 +298,9 @@ void IniFile::UpdateFile()
         return;
     const QString path = QFileInfo(m_path).absoluteFilePath();
     const auto fail = [&path] { throw EIniFileException(ErrorMessages::unableToWrite(path)); };
+    // What we did not read we cannot write back: the file stays as it is.
+    if (m_tooLarge)
+        fail();
 
     // The replace renames a new file over the old one, which the folder's
     // permissions allow even when the file itself is read-only. A file the

@@ -8,7 +8,8 @@
 
 class IniFile {
 public:
-    // Reads the file at once; a missing or unreadable file reads as empty.
+    // Reads the file at once; a missing or unreadable file, or one over a
+    // megabyte, reads as empty. Writes to a file too large to read fail.
     explicit IniFile(const QString &path);
 
     const QString &fileName() const { return m_path; }
@@ -37,6 +38,7 @@ private:
     QByteArray m_lineEnd = "\n";
     bool m_endsWithLineEnd = true;   // whether the last line has its LF
     bool m_dirty = false;
+    bool m_tooLarge = false;
 
     void insertLine(qsizetype at, const QByteArray &content);
 };

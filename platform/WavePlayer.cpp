@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
@@ -227,9 +228,17 @@ WavePlayer::~WavePlayer()
         if (d->thread->wait(QDeadlineTimer(kShutdownWaitMs))) {
             delete d->worker;
             delete d->thread;
+        } else {
+            // The sound system hangs: leave the thread to finish on its own;
+            // it no longer refers to this player. Deleting a running thread
+            // is not allowed, so it and its worker stay on this list for the
+            // rest of the process (never destroyed, not even at exit), where
+            // leak checkers see them kept on purpose rather than lost.
+            static QMutex abandonedMutex;
+            static auto *abandoned = new QList<std::pair<QThread *, SoundWorker *>>;
+            QMutexLocker lock(&abandonedMutex);
+            abandoned->append({d->thread, d->worker});
         }
-        // Otherwise the sound system hangs: leave the thread to finish on its
-        // own; it no longer refers to this player.
     }
     delete d;
 }

@@ -72,6 +72,40 @@ public:
         return true;
     }
 
+    // `count` texts in the file's own encoding, as one block. Only a text
+    // with a zero byte makes a copy that differs from the file's bytes.
+    bool encodedTexts(int count, QByteArray &v)
+    {
+        const qsizetype start = m_pos;
+        bool cut = false;
+        for (int i = 0; i < count; ++i) {
+            quint16 len;
+            if (!u16(len) || left() < len)
+                return false;
+            cut = cut || std::memchr(m_data.constData() + m_pos, 0, len);
+            m_pos += len;
+        }
+        const char *p = m_data.constData() + start;
+        const qsizetype size = m_pos - start;
+        if (!cut) {
+            v = m_borrow && size > 0 ? QByteArray::fromRawData(p, size) : QByteArray(p, size);
+            return true;
+        }
+        v.clear();
+        v.reserve(size);
+        for (const char *end = p + size; p < end;) {
+            const quint16 len = qFromLittleEndian<quint16>(p);
+            p += 2;
+            const void *zero = std::memchr(p, 0, len);
+            const quint16 n = zero ? quint16(static_cast<const char *>(zero) - p) : len;
+            char head[2];
+            qToLittleEndian(n, head);
+            v.append(head, 2).append(p, n);
+            p += len;
+        }
+        return true;
+    }
+
 private:
     qsizetype left() const { return m_data.size() - m_pos; }
     const QByteArray &m_data;
@@ -97,6 +131,15 @@ char *putText(char *p, const QByteArray &text)
     if (!text.isEmpty())
         std::memcpy(p, text.constData(), size_t(text.size()));
     return p + text.size();
+}
+
+// How many texts a block of encoded texts holds.
+qsizetype encodedCount(const QByteArray &block)
+{
+    qsizetype n = 0;
+    for (qsizetype at = 0; at + 2 <= block.size(); ++n)
+        at += 2 + qFromLittleEndian<quint16>(block.constData() + at);
+    return n;
 }
 }
 
@@ -129,10 +172,13 @@ static Parsed parse(const QByteArray &bytes, bool borrow)
         row.SubItems.clear();
         for (int s = 0; s < subCount; ++s) {
             QByteArray sub;
-            if (!in.text(sub)) {
+            const bool read = s < 3 ? in.text(sub) : in.encodedTexts(subCount - 3, row.ExtraSubItems);
+            if (!read) {
                 result.complete = false;
                 return result;
             }
+            if (s == 3)
+                break;
             row.SubItems.append(sub);
         }
         while (row.SubItems.size() < 3)
@@ -153,21 +199,26 @@ QByteArray Serialize(const QList<TaskRow> &rows)
         size += 9 + r.Caption.size();
         for (const QByteArray &s : r.SubItems)
             size += 2 + s.size();
+        size += r.ExtraSubItems.size();
     }
     QByteArray out(size, Qt::Uninitialized);
     char *p = out.data();
     std::memcpy(p, Magic, MagicSize);
     p = put16(p + MagicSize, quint16(rows.size()));
     for (const TaskRow &r : rows) {
-        if (r.SubItems.size() > 65535)
+        const qsizetype subCount = r.SubItems.size() + (r.ExtraSubItems.isEmpty() ? 0 : encodedCount(r.ExtraSubItems));
+        if (subCount > 65535)
             throw ERangeError(QStringLiteral("A task has more sub-texts than the data file can hold"));
-        p = put16(p, quint16(r.SubItems.size()));
+        p = put16(p, quint16(subCount));
         *p++ = char(r.Checked ? 1 : 0);
         qToLittleEndian(r.ImageIndex, p);
         p += 4;
         p = putText(p, r.Caption);
         for (const QByteArray &s : r.SubItems)
             p = putText(p, s);
+        if (!r.ExtraSubItems.isEmpty())
+            std::memcpy(p, r.ExtraSubItems.constData(), size_t(r.ExtraSubItems.size()));
+        p += r.ExtraSubItems.size();
     }
     Q_ASSERT(p == out.constData() + out.size());
     return out;

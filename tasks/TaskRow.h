@@ -15,6 +15,11 @@ struct TaskRow {
     // would cost start-up time on long lists.
     using SubTexts = QVarLengthArray<QByteArray, 3>;
     SubTexts SubItems = {QByteArray(), QByteArray(), QByteArray()};
+    // Sub-texts past the third, kept only to be written back: files from
+    // elsewhere may have thousands per row, and an object each would take
+    // many times the file's size. Held as the data file encodes them (a
+    // 16-bit length, then the bytes), each cut at its first zero byte.
+    QByteArray ExtraSubItems;
 
     bool operator==(const TaskRow &) const = default;
 };

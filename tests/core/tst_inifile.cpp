@@ -43,6 +43,7 @@ private slots:
     void updateWithoutWritesLeavesFileAlone();
     void writeFailure_data();
     void writeFailure();
+    void fileTooLargeToReadIsNotWritten();
 };
 
 void TstIniFile::readString_data()
@@ -95,6 +96,10 @@ void TstIniFile::readString_data()
     QTest::newRow("cut after unquoting") << "[S]\nk=\"" + a2047 + "\"\n" << S << k << QString::fromLatin1(a2047);
     QTest::newRow("cut counts characters") << "[S]\nk=" + QByteArray("\xC3\xBD").repeated(2100) + "\n" << S << k
                                            << QStringLiteral("ý").repeated(2047);
+    // Files of absurd size are not taken apart line by line.
+    const QByteArray head("[S]\nk=v\n");
+    QTest::newRow("a megabyte is read") << head + QByteArray((1 << 20) - head.size(), '\n') << S << k << "v";
+    QTest::newRow("over a megabyte reads as empty") << head + QByteArray(1 << 20, '\n') << S << k << "DEF";
 }
 
 void TstIniFile::readString()
@@ -409,6 +414,16 @@ void TstIniFile::specialFileReadsAsEmptyAndIsNotWritten()
     QCOMPARE(after.isSymLink(), !fifo);
     QVERIFY(!after.isFile());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 1);
+}
+
+void TstIniFile::fileTooLargeToReadIsNotWritten()
+{
+    const QByteArray original = "[S]\nk=old\n" + QByteArray(1 << 20, ';');
+    const QString path = fileWith(original);
+    IniFile ini(path);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
+    QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.UpdateFile());
+    QCOMPARE(readFile(path), original);
 }
 
 QTEST_GUILESS_MAIN(TstIniFile)

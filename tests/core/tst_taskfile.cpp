@@ -69,7 +69,9 @@ private slots:
             makeRow("", false, 0, {"", "", ""}),
         };
         QTest::newRow("8-bit bytes") << QList<TaskRow>{makeRow("\x8a\x9e\xe1", false, -1, {"\xe8", "", ""})};
-        QTest::newRow("extra sub-texts") << QList<TaskRow>{makeRow("x", false, -1, {"a", "b", "c", "d", "e"})};
+        TaskRow extra = makeRow("x", false, -1, {"a", "b", "c"});
+        extra.ExtraSubItems = QByteArray::fromHex("0100 64 0000 0100 65");
+        QTest::newRow("extra sub-texts") << QList<TaskRow>{extra};
         QTest::newRow("longest text") << QList<TaskRow>{makeRow(QByteArray(65535, 'x'))};
     }
     void roundTrip()
@@ -105,6 +107,38 @@ private slots:
         QCOMPARE(parsed.complete, complete);
         for (const TaskRow &r : parsed.rows)
             QCOMPARE(r.Caption, QByteArray("abc"));
+    }
+
+    // Files from elsewhere with more than three sub-texts a row: what was
+    // read is written back as it was, apart from the bytes after a zero.
+    void moreThanThreeSubTextsGoBackUnchanged_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray five = magicAndCount(2) + QByteArray::fromHex("0500 00 ffffffff 0100 78 0100 61 0000 0000 0200 6464 0000")
+                                + QByteArray::fromHex("0400 01 00000000 0000 0000 0000 0000 0000");
+        QTest::newRow("five and four") << five << five;
+        QTest::newRow("zero byte in an extra one")
+            << magicAndCount(1) + QByteArray::fromHex("0400 00 ffffffff 0000 0000 0000 0000 0300 610062")
+            << magicAndCount(1) + QByteArray::fromHex("0400 00 ffffffff 0000 0000 0000 0000 0100 61");
+        QByteArray many = magicAndCount(1) + QByteArray::fromHex("ffff 00 ffffffff 0000") + QByteArray(65535 * 2, '\0');
+        QTest::newRow("65535 empty ones") << many << many;
+    }
+    void moreThanThreeSubTextsGoBackUnchanged()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, saved);
+        const TaskFile::Parsed parsed = TaskFile::Parse(file);
+        QVERIFY(parsed.complete);
+        QCOMPARE(parsed.rows.at(0).SubItems.size(), 3);
+        QCOMPARE(TaskFile::Serialize(parsed.rows), saved);
+        // Loading borrows the file's bytes instead of copying them.
+        writeFile(path(), file);
+        TaskModel model;
+        QCOMPARE(TaskFile::Load(model, path()), TaskFile::LoadResult::Loaded);
+        QCOMPARE(model.rows(), parsed.rows);
+        TaskFile::Save(model, path());
+        QCOMPARE(readFile(path()), saved);
     }
 
     void readerDetails()
