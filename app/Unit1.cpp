@@ -358,18 +358,18 @@ void TForm1::HideToTray()
     if (!TrayIcon1->isVisible() || !SystemTray::Available())
         return;
     m_inTray = true;
+    // A minimized window keeps that state while hidden: taking it away now
+    // would have the window system map the window again.
     hide();
-    // Shown again, the window comes back as a normal one, not as an icon.
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void TForm1::ShowFromTray()
 {
     m_inTray = false;
     if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+        showNormal();
+    else
+        show();
     raise();
     activateWindow();
 }

@@ -131,12 +131,10 @@ private slots:
         QVERIFY(Form1->isHidden());
     }
 
-    void showFromTrayBringsTheWindowBackOnce()
+    void showFromTrayBringsTheWindowBack()
     {
         startShown("TrayIcon=1\n");
         putInTray();
-        Form1->showMinimized();   // as left by a minimize before it went to the tray
-        Form1->hide();
         Form1->TrayIcon1Click();
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form1->isMinimized());
@@ -194,6 +192,8 @@ private slots:
         if (hidden) {
             QTRY_VERIFY(Form1->isHidden());
             QVERIFY(Form1->TrayIcon1->isVisible());
+            Form1->TrayIcon1Click();
+            QVERIFY(Form1->isVisible());
             QVERIFY(!Form1->isMinimized());   // comes back as a normal window
         } else {
             QTest::qWait(50);   // the queued hide, were there one
