@@ -122,18 +122,27 @@ e2e_start_display() {
   read -r -t 30 num <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$num"
   e2e_keyboard_letters
-  openbox --sm-disable >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
-  # openbox announces itself before it has finished starting, and a window
-  # mapped in between is never managed: wait for the last of its start-up
-  # windows, then a little more.
-  e2e_poll 30 e2e_wm_announced || fail "openbox did not start"
-  if e2e_poll 30 e2e_wm_started; then
-    sleep 0.5
-  else
-    # Seen twice under heavy load; no window then ever became active.
-    echo "openbox never showed its last start-up window ($(kill -0 "${E2E_PIDS[-1]}" 2>/dev/null && echo running || echo ended)); going on" >&2
-  fi
+  local attempt
+  for attempt in 1 2; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    # openbox announces itself before it has finished starting, and a window
+    # mapped in between is never managed: wait for the last of its start-up
+    # windows, then a little more.
+    e2e_poll 30 e2e_wm_announced || fail "openbox did not start"
+    if e2e_poll 30 e2e_wm_started; then
+      sleep 0.5
+      return 0
+    fi
+    # Seen under heavy load; no window then ever became active. An openbox
+    # that ended is started once more.
+    if kill -0 "${E2E_PIDS[-1]}" 2>/dev/null; then
+      echo "openbox never showed its last start-up window (running); going on" >&2
+      return 0
+    fi
+    echo "openbox never showed its last start-up window (ended)" >&2
+  done
+  echo "openbox ended twice while starting; going on" >&2
 }
 e2e_wm_announced() {
   local out

@@ -47,6 +47,12 @@ stacked_above() {
   done
   [ "$ia" -gt 0 ] && [ "$ib" -gt 0 ] && [ "$ia" -gt "$ib" ]
 }
+e2e_not_managed() { ! e2e_managed "$1"; }
+# The main window's id, shown or not.
+main_window_made() {
+  local ids
+  ids=$(xdotool search --name "$E2E_TITLE_MAIN" 2>/dev/null) && [ -n "$ids" ] && echo "${ids%%$'\n'*}"
+}
 menu_windows() { xdotool search --onlyvisible --class tidemarkpost 2>/dev/null | wc -l; }
 
 # --- icon, click, menu, minimize, snapping, a panel that restarts
@@ -69,7 +75,7 @@ pass "snapping: 10 px from the work area's edges snaps onto them, 40 px stays"
 
 xdotool windowminimize "$main"
 e2e_wait_no_window "$E2E_TITLE_MAIN" "minimize did not hide the window"
-e2e_poll 5 e2e_managed "$main" && fail "the hidden window is still on the taskbar"
+e2e_poll "$E2E_TIMEOUT" e2e_not_managed "$main" || fail "the hidden window is still on the taskbar"
 e2e_tray_icon >/dev/null || fail "the icon went with the window"
 e2e_click_tray_icon 1
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "a click on the icon did not bring the window back"
@@ -95,12 +101,16 @@ e2e_exit "$main"
 
 # --- start hidden and stay on top, at scale 2
 printf '[Settings]\r\nTrayIconStart=1\r\nStayOnTop=1\r\n' >"$E2E_INI"
+# The window is on screen for about a second: the client list's watcher sees
+# it come however busy the machine is.
+e2e_watch_clients
 started=$(e2e_now_ms)
 e2e_launch LC_ALL=sk_SK.UTF-8 QT_SCALE_FACTOR=2
-main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window at start"
-shown=$(e2e_now_ms)
+main=$(e2e_poll "$E2E_TIMEOUT" main_window_made) || fail "no main window made at start"
+e2e_poll "$E2E_TIMEOUT" e2e_joined_ms "$main" >/dev/null || fail "the main window was never shown at start"
 e2e_wait_no_window "$E2E_TITLE_MAIN" "start hidden left the window on screen"
-echo "shown $((shown - started)) ms after the launch, hidden $(($(e2e_now_ms) - shown)) ms after that"
+shown=$(e2e_joined_ms "$main")
+echo "shown $((shown - started)) ms after the launch; seen hidden by $(($(e2e_now_ms) - shown)) ms after that"
 e2e_screenshot icon-scale2
 e2e_click_tray_icon 1
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "a click on the icon did not bring the window back"
