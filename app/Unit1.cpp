@@ -28,6 +28,8 @@
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ScreenMagnet.h"
+#include "widgets/SystemTray.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,6 +38,8 @@
 #include <QLayout>
 #include <QMenu>
 #include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWindow>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -99,6 +103,19 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
 
     Alarmy = new AlarmSchedule(this);
     Alarmy->OnAlarm = [this](AlarmSchedule *s, const AlarmItem &a, const QDateTime &t) { AlarmyAlarm(s, a, t); };
+
+    // Made hidden: start-up shows it or not as the settings say, so a
+    // program without an icon never flashes one.
+    TrayIcon1 = new QSystemTrayIcon(Icons::application(), this);
+    TrayIcon1->setToolTip(ProductName);
+    TrayIcon1->setContextMenu(PopupMenuTray);
+    // A double click is preceded by a click that already showed the window.
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            TrayIcon1Click();
+    });
+
+    JvFormMagnet1 = new ScreenMagnet(this);
 
     Timer1 = new DayTimer(this);
     connect(Timer1, &DayTimer::timeout, this, &TForm1::Timer1Timer);
@@ -312,35 +329,74 @@ void TForm1::ApplyStayOnTop(bool on)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on)
         return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible)
-        show();
+    const Qt::WindowFlags flags = windowFlags() ^ Qt::WindowStaysOnTopHint;
+    if (QWindow *native = windowHandle()) {
+        // Changing a widget's flags hides it and may re-create its native
+        // window, losing its place; the native window takes the new flags
+        // as it is, where it is.
+        overrideWindowFlags(flags);
+        native->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
 }
 
-// The tray icon and snapping come with their own work; until then these
-// keep their places in start-up and the timer and do nothing.
-void TForm1::ApplyTrayIcon(bool) {}
-void TForm1::ApplyScreenMagnet(bool) {}
+void TForm1::ApplyTrayIcon(bool on)
+{
+    m_minimizeToTray = on;
+    TrayIcon1->setVisible(on);
+    // Without the icon nothing could bring a window in the tray back.
+    if (!on && m_inTray)
+        ShowFromTray();
+}
 
-// Without a tray icon to click, a hidden main window could not be brought
-// back: the window stays as it is until the icon exists.
-void TForm1::HideToTray() {}
+void TForm1::ApplyScreenMagnet(bool on) { JvFormMagnet1->setActive(on); }
+
+void TForm1::HideToTray()
+{
+    // A window hidden into a tray that is not there (no notification area,
+    // or its host not started yet) could never be brought back.
+    if (!TrayIcon1->isVisible() || !SystemTray::Available())
+        return;
+    m_inTray = true;
+    // A minimized window keeps that state while hidden: taking it away now
+    // would have the window system map the window again.
+    hide();
+}
 
 void TForm1::ShowFromTray()
 {
+    m_inTray = false;
     if (isMinimized())
         showNormal();
-    show();
+    else
+        show();
     raise();
     activateWindow();
+}
+
+void TForm1::TrayIcon1Click() { ShowFromTray(); }
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_minimizeToTray) {
+        // Hidden from within its own state change the window would be
+        // unmapped while the window system is still iconifying it.
+        QMetaObject::invokeMethod(this, [this] {
+            if (isMinimized() && m_minimizeToTray)
+                HideToTray();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_inTray = false;
         Guarded([this] { FormShow(); });
+    }
 }
 
 void TForm1::FormShow()

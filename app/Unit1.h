@@ -11,7 +11,9 @@ class AlarmSchedule;
 class DayTimer;
 class QAction;
 class QMenu;
+class QSystemTrayIcon;
 class QToolBar;
+class ScreenMagnet;
 class TaskListView;
 class TaskModel;
 class TaskSaver;
@@ -41,6 +43,8 @@ public:
     QToolBar *ToolBar1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenuTray = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    ScreenMagnet *JvFormMagnet1 = nullptr;
 
     QAction *MenuNew = nullptr, *MenuEdit = nullptr, *MenuDel = nullptr, *MenuSet = nullptr,
             *MenuAbout = nullptr, *MenuEnd = nullptr;
@@ -69,9 +73,15 @@ public:
     // The desktop session ends or a signal asks us to: writes both files as
     // a confirmed exit does, without asking, logs what fails, and ends.
     void EndSession();
-    // Brings the window back from the tray (or from behind other windows).
-    void ShowFromTray();
+    // The window behaviours start-up and the settings dialog switch; each
+    // may be called again with the same value without effect.
+    void ApplyStayOnTop(bool on);
+    void ApplyTrayIcon(bool on);
+    void ApplyScreenMagnet(bool on);
     void HideToTray();
+    void ShowFromTray();
+    bool MinimizeToTray() const { return m_minimizeToTray; }
+    bool InTray() const { return m_inTray; }
 
 public slots:
     void MenuNewClick();
@@ -83,19 +93,17 @@ public slots:
     void MenuEndClick();
     void ListView1DblClick();
     void Timer1Timer();
+    void TrayIcon1Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QString SettingsFilePath() const;
     void LoadTasks(TaskModel &list, const QString &path);
     void SaveTasks(const QString &path);
-    void ApplyStayOnTop(bool on);
-    void ApplyTrayIcon(bool on);
-    void ApplyScreenMagnet(bool on);
-
     void FormShow();
     bool FormClose();
     void WriteWindowAndSettings();
@@ -109,4 +117,6 @@ private:
     // The data file's saver, kept across saves so that it knows what it wrote.
     TaskSaver &saver(const QString &path);
     std::unique_ptr<TaskSaver> m_saver;
+    bool m_minimizeToTray = true;
+    bool m_inTray = false;
 };

@@ -122,18 +122,27 @@ e2e_start_display() {
   read -r -t 30 num <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$num"
   e2e_keyboard_letters
-  openbox --sm-disable >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
-  # openbox announces itself before it has finished starting, and a window
-  # mapped in between is never managed: wait for the last of its start-up
-  # windows, then a little more.
-  e2e_poll 30 e2e_wm_announced || fail "openbox did not start"
-  if e2e_poll 30 e2e_wm_started; then
-    sleep 0.5
-  else
-    # Seen twice under heavy load; no window then ever became active.
-    echo "openbox never showed its last start-up window ($(kill -0 "${E2E_PIDS[-1]}" 2>/dev/null && echo running || echo ended)); going on" >&2
-  fi
+  local attempt
+  for attempt in 1 2; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    # openbox announces itself before it has finished starting, and a window
+    # mapped in between is never managed: wait for the last of its start-up
+    # windows, then a little more.
+    e2e_poll 30 e2e_wm_announced || fail "openbox did not start"
+    if e2e_poll 30 e2e_wm_started; then
+      sleep 0.5
+      return 0
+    fi
+    # Seen under heavy load; no window then ever became active. An openbox
+    # that ended is started once more.
+    if kill -0 "${E2E_PIDS[-1]}" 2>/dev/null; then
+      echo "openbox never showed its last start-up window (running); going on" >&2
+      return 0
+    fi
+    echo "openbox never showed its last start-up window (ended)" >&2
+  done
+  echo "openbox ended twice while starting; going on" >&2
 }
 e2e_wm_announced() {
   local out
@@ -336,3 +345,45 @@ datafile() { python3 "$E2E_DIR/datafile.py" "$@"; }
 ini_value() { datafile ini "$@"; }  # ini_value FILE SECTION KEY
 
 hex() { od -An -v -tx1 | tr -d ' \n'; }
+
+# Starts trayer as the notification area (an XEmbed tray host) at the top
+# right; sets E2E_TRAYER_PID. Its panel reserves its height at the top of the
+# screen, so the work area starts below it.
+e2e_start_trayer() {
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+    --SetPartialStrut true --expand true >/dev/null 2>&1 &
+  E2E_TRAYER_PID=$!
+  E2E_PIDS+=($E2E_TRAYER_PID)
+  e2e_poll "$E2E_TIMEOUT" e2e_tray_manager || fail "trayer did not take the tray"
+}
+e2e_stop_trayer() {
+  kill "$E2E_TRAYER_PID" 2>/dev/null || true
+  wait "$E2E_TRAYER_PID" 2>/dev/null || true
+  e2e_poll "$E2E_TIMEOUT" e2e_no_tray_manager || fail "the tray is still owned after trayer ended"
+}
+# Whether trayer's panel is there (it takes the tray as it makes the panel,
+# and gives it up as its connection closes).
+e2e_tray_manager() { [ -n "$(xdotool search --name '^panel$' 2>/dev/null)" ]; }
+e2e_no_tray_manager() { ! e2e_tray_manager; }
+
+# Prints "ID X Y W H" of the program's icon embedded in trayer's panel;
+# returns 1 when it is not there.
+e2e_tray_icon() {
+  local panel line
+  panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1) || return 1
+  [ -n "$panel" ] || return 1
+  line=$(xwininfo -id "$panel" -tree 2>/dev/null | grep -m1 '("tidemarkpost" "Tidemarkpost")') || return 1
+  # 0x600006 "Tidemarkpost": ("tidemarkpost" "Tidemarkpost")  22x22+0+0  +1001+1
+  awk '{ split($(NF-1), g, /[x+]/); split($NF, a, /\+/); print $1, a[2], a[3], g[1], g[2] }' <<<"$line"
+}
+
+# A click with the given button (1 left, 3 right) on the icon's centre.
+e2e_click_tray_icon() {
+  local icon _id x y w h
+  icon=$(e2e_poll "$E2E_TIMEOUT" e2e_tray_icon) || fail "no icon in the tray"
+  read -r _id x y w h <<<"$icon"
+  xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click "${1:-1}"
+}
+
+# Whether the window is among the window manager's managed windows.
+e2e_managed() { xprop -root _NET_CLIENT_LIST | tr ',#' '  ' | grep -qiw "$(printf '0x%x' "$1")"; }

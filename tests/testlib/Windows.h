@@ -19,10 +19,13 @@
 
 namespace TestWindows {
 // Every warning fails the running test, but the offscreen platform's own
-// notes on what it cannot do (raise, grab the keyboard, ...). Call in init().
+// notes on what it cannot do (raise, grab the keyboard, ..., and a tray icon:
+// Qt's X11 tray looks for a signal only the xcb platform has). Call in init().
 inline void failOnWarnings()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support )")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(
+            "^(?!This plugin does not support |QObject::connect: No such signal "
+            "QPlatformNativeInterface::systemTrayWindowChanged)")));
 }
 
 // The program as the widget tests start it: files in `folder`, dates as

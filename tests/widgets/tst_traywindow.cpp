@@ -1,0 +1,229 @@
+// The main window's tray and window behaviours: the five operations, start
+// hidden, minimize to the tray, and never hiding into a tray that is not there.
+#include "testlib/Windows.h"
+#include "app/TaskListView.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskModel.h"
+#include "testlib/TestSupport.h"
+#include "widgets/ScreenMagnet.h"
+#include "widgets/SystemTray.h"
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace TestSupport;
+
+class TestTrayWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+
+    QString ini() const { return ProgramFolder() + SettingsFile::FileName; }
+
+    // The program as start-up leaves it, shown and exposed.
+    void startShown(const QByteArray &settings = {})
+    {
+        writeFile(ini(), "[Settings]\n" + settings);
+        Form1 = new TForm1;
+        Form1->FormCreate();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+
+    void putInTray()
+    {
+        Form1->ApplyTrayIcon(true);
+        Form1->HideToTray();
+        QVERIFY(Form1->isHidden());
+        QVERIFY(Form1->InTray());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetProgramFolderForTests(m_folder.path());
+        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
+    }
+
+    void init()
+    {
+        TestWindows::failOnWarnings();
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        SystemTray::SetAvailableForTests(true);
+        Lifecycle.FirstShow = false;
+        Lifecycle.MinimizeOnStart = false;
+    }
+
+    void cleanup()
+    {
+        delete Form1;
+        Form1 = nullptr;
+        SystemTray::SetAvailableForTests(std::nullopt);
+    }
+
+    void applyingTheSameValueAgainChangesNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("on");
+        for (const char *op : {"StayOnTop", "TrayIcon", "ScreenMagnet"})
+            for (bool on : {true, false})
+                QTest::addRow("%s %s", op, on ? "on" : "off") << QString::fromLatin1(op) << on;
+    }
+
+    void applyingTheSameValueAgainChangesNothing()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, on);
+        startShown();
+        const std::function<void(bool)> apply = operation == "StayOnTop" ? [](bool v) { Form1->ApplyStayOnTop(v); }
+                                                : operation == "TrayIcon" ? [](bool v) { Form1->ApplyTrayIcon(v); }
+                                                                          : [](bool v) { Form1->ApplyScreenMagnet(v); };
+        auto state = [] {
+            return std::tuple(Form1->isVisible(), Form1->geometry(), Form1->windowFlags(), Form1->windowHandle(),
+                              Form1->TrayIcon1->isVisible(), Form1->MinimizeToTray(), Form1->JvFormMagnet1->isActive());
+        };
+        apply(on);
+        const auto first = state();
+        int shows = 0;
+        QObject watcher;
+        connect(Form1->windowHandle(), &QWindow::visibleChanged, &watcher, [&] { ++shows; });
+        apply(on);
+        QCOMPARE(state(), first);
+        QCOMPARE(shows, 0);
+        QVERIFY(Form1->isVisible());
+    }
+
+    void stayOnTopKeepsPlaceSizeSelectionAndVisibility()
+    {
+        writeFile(ProgramFolder() + TaskFile::FileName,
+                  TaskFile::Serialize({task("one"), task("two"), task("three")}));
+        startShown();
+        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(1, 0));
+        const QRect before = Form1->geometry();
+        for (bool on : {true, false, true}) {
+            Form1->ApplyStayOnTop(on);
+            QCOMPARE(bool(Form1->windowFlags() & Qt::WindowStaysOnTopHint), on);
+            QCOMPARE(bool(Form1->windowHandle()->flags() & Qt::WindowStaysOnTopHint), on);
+            QVERIFY(Form1->isVisible());
+            QCOMPARE(Form1->geometry(), before);
+            QCOMPARE(Form1->SelectedRow(), 1);
+        }
+    }
+
+    void trayIconOffWhileInTheTrayShowsTheWindow()
+    {
+        startShown("TrayIcon=1\n");
+        putInTray();
+        Form1->ApplyTrayIcon(false);
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->InTray());
+        QVERIFY(!Form1->TrayIcon1->isVisible());
+    }
+
+    void trayIconOffBeforeTheFirstShowLeavesTheWindowHidden()
+    {
+        writeFile(ini(), "[Settings]\nTrayIcon=1\n");
+        Form1 = new TForm1;
+        Form1->FormCreate();
+        Form1->ApplyTrayIcon(false);
+        QVERIFY(Form1->isHidden());
+    }
+
+    void showFromTrayBringsTheWindowBack()
+    {
+        startShown("TrayIcon=1\n");
+        putInTray();
+        Form1->TrayIcon1Click();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->isMinimized());
+        QVERIFY(!Form1->InTray());
+    }
+
+    void startHidden_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("visibleAfterTick");
+        QTest::newRow("icon and start hidden") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << true << true << false;
+        QTest::newRow("start hidden without icon") << QByteArray("TrayIcon=0\nTrayIconStart=1\n") << true << false << true;
+        QTest::newRow("icon only") << QByteArray("TrayIcon=1\nTrayIconStart=0\n") << true << false << true;
+        QTest::newRow("no tray on the desktop") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << false << true << true;
+    }
+
+    void startHidden()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, tray);
+        QFETCH(bool, pending);
+        QFETCH(bool, visibleAfterTick);
+        SystemTray::SetAvailableForTests(tray);
+        startShown(settings);
+        QCOMPARE(Lifecycle.MinimizeOnStart, pending);
+        Form1->Timer1Timer();
+        QVERIFY(!Lifecycle.MinimizeOnStart);
+        QCOMPARE(Form1->isVisible(), visibleAfterTick);
+        // A later tick hides nothing.
+        Form1->ShowFromTray();
+        Form1->Timer1Timer();
+        QVERIFY(Form1->isVisible());
+    }
+
+    void minimize_data()
+    {
+        QTest::addColumn<bool>("trayIcon");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("to the tray") << true << true << true;
+        QTest::newRow("to the taskbar without the icon") << false << true << false;
+        QTest::newRow("to the taskbar without a tray") << true << false << false;
+    }
+
+    void minimize()
+    {
+        QFETCH(bool, trayIcon);
+        QFETCH(bool, tray);
+        QFETCH(bool, hidden);
+        SystemTray::SetAvailableForTests(tray);
+        startShown(trayIcon ? "TrayIcon=1\n" : "TrayIcon=0\n");
+        Form1->showMinimized();
+        if (hidden) {
+            QTRY_VERIFY(Form1->isHidden());
+            QVERIFY(Form1->TrayIcon1->isVisible());
+            Form1->TrayIcon1Click();
+            QVERIFY(Form1->isVisible());
+            QVERIFY(!Form1->isMinimized());   // comes back as a normal window
+        } else {
+            QTest::qWait(50);   // the queued hide, were there one
+            QVERIFY(Form1->isVisible());
+            QVERIFY(Form1->isMinimized());
+        }
+    }
+
+    void snapOffset_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("offset");
+        // Work area 0,30 .. 1000x700 (a panel above), windows 200x100.
+        QTest::newRow("10 from left and top") << QRect(10, 40, 200, 100) << QPoint(-10, -10);
+        QTest::newRow("14 outside left") << QRect(-14, 300, 200, 100) << QPoint(14, 0);
+        QTest::newRow("15 away stays") << QRect(15, 45, 200, 100) << QPoint(0, 0);
+        QTest::newRow("40 away stays") << QRect(40, 70, 200, 100) << QPoint(0, 0);
+        QTest::newRow("near right and bottom") << QRect(795, 625, 200, 100) << QPoint(5, 5);
+        QTest::newRow("already on the edges") << QRect(0, 30, 200, 100) << QPoint(0, 0);
+        QTest::newRow("middle") << QRect(400, 300, 200, 100) << QPoint(0, 0);
+        QTest::newRow("as wide as the area, near both") << QRect(5, 300, 1000, 100) << QPoint(-5, 0);
+    }
+
+    void snapOffset()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, offset);
+        QCOMPARE(ScreenMagnet::SnapOffset(frame, QRect(0, 30, 1000, 700)), offset);
+    }
+};
+
+QTEST_MAIN(TestTrayWindow)
+#include "tst_traywindow.moc"
