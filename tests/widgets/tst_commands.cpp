@@ -395,6 +395,49 @@ private slots:
         QVERIFY(Form1->isVisible());   // Cancel kept it
     }
 
+    // After a delete nothing is selected, wherever the deleted row stood, so
+    // Del, Enter repeated cannot remove task after task: the second Del only
+    // reports that no task is selected.
+    void deleteLeavesNothingSelected_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("first") << 0;
+        QTest::newRow("middle") << 1;
+        QTest::newRow("last") << 2;
+    }
+
+    void deleteLeavesNothingSelected()
+    {
+        QFETCH(int, row);
+        Form1->ListView1->selectionModel()->setCurrentIndex(Form1->Tasks->index(row, 0),
+                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        bool confirmed = false;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() == DelBox && !confirmed) {
+                confirmed = true;
+                QTest::keyClick(DelBox, Qt::Key_Return);
+            }
+        });
+        poll.start();
+        fire(u"Del"_s);
+        poll.stop();
+        QVERIFY(confirmed);
+        QCOMPARE(Form1->Tasks->count(), 2);
+        QCOMPARE(Form1->ListView1->selectedRow(), -1);
+
+        // The offscreen platform does not give the focus back by itself.
+        Form1->activateWindow();
+        Form1->ListView1->setFocus();
+        QTRY_VERIFY(Form1->ListView1->hasFocus());
+        const Opened opened = whatOpens([&] { fire(u"Del"_s); });
+        QCOMPARE(opened.dialog, nullptr);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, Messages.NonSelectTaskText);
+        QCOMPARE(Form1->Tasks->count(), 2);
+    }
+
     // While a task text is edited in place the keys are the editor's.
     void shortcutKeysBelongToTheInPlaceEditor_data()
     {
