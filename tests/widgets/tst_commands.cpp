@@ -315,7 +315,9 @@ private slots:
         QTest::newRow("double-click on a row") << u"double-click row 1"_s << -1 << newBox << editMode;
         QTest::newRow("double-click on a selected row") << u"double-click row 1"_s << 1 << newBox << editMode;
         QTest::newRow("double-click below the rows") << u"double-click below the rows"_s << -1 << newBox << newMode;
-        // The first click on empty space clears the selection, as in any list.
+        // The double-click's first click on empty space already drops the
+        // selection (see clickOnEmptySpaceDropsTheSelection), so it makes a
+        // new task.
         QTest::newRow("double-click below the rows, a row selected") << u"double-click below the rows"_s << 1 << newBox << newMode;
         for (const char *command : {"Del", "Delete button", "Delete menu"})
             QTest::addRow("%s", command) << QString::fromLatin1(command) << 1 << u"TDelBox"_s << QString();
@@ -356,6 +358,15 @@ private slots:
         } else if (window == u"TDelBox"_s) {
             QCOMPARE(opened.deleteText, u"20.05.2024 - Druhá <b>úloha</b>"_s);
         }
+    }
+
+    // A single click on empty space drops the selection, as in any list:
+    // Del or Edit after it report that no task is selected.
+    void clickOnEmptySpaceDropsTheSelection()
+    {
+        select(1);
+        QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(2) + QPoint(0, 40));
+        QCOMPARE(Form1->ListView1->selectedRow(), -1);
     }
 
     // The first click of a double-click on the selected row would start the
