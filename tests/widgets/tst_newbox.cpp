@@ -364,6 +364,38 @@ private slots:
         });
     }
 
+    // A clock time the day skips is stored as the moment the clock passes
+    // it, the one the schedule and snooze take for it; a time that comes
+    // twice stays as picked (its first occurrence).
+    void alarmTimeInTheDaylightSavingChange_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("picked");
+        QTest::addColumn<QByteArray>("storedTime");
+        QTest::newRow("spring gap") << QDate(2025, 3, 30) << QTime(2, 30) << QByteArray("03:00:00");
+        QTest::newRow("start of the gap") << QDate(2025, 3, 30) << QTime(2, 0) << QByteArray("03:00:00");
+        QTest::newRow("after the gap") << QDate(2025, 3, 30) << QTime(3, 0) << QByteArray("03:00:00");
+        QTest::newRow("autumn hour, twice") << QDate(2025, 10, 26) << QTime(2, 30) << QByteArray("02:30:00");
+        QTest::newRow("ordinary day") << QDate(2025, 3, 29) << QTime(2, 30) << QByteArray("02:30:00");
+    }
+
+    void alarmTimeInTheDaylightSavingChange()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QTime, picked);
+        QFETCH(QByteArray, storedTime);
+        const TestSupport::ZoneForTest zone("Europe/Bratislava");
+        setRows({task(QStringLiteral("Call"), {}, QStringLiteral("20.06.2024"), QStringLiteral("07:30:00"))});
+        whileEditing(0, [&] {
+            NewBox->DateTimePicker2->setDate(date);
+            NewBox->DateTimePicker3->setTime(picked);
+            NewBox->OKBtn->click();
+        });
+        const TaskRow row = Form1->Tasks->row(0);
+        QCOMPARE(row.SubItems.at(Row::AlarmDate), DateTexts::DateToStr(date).toUtf8());
+        QCOMPARE(row.SubItems.at(Row::AlarmTime), storedTime);
+    }
+
     void secondsSurviveChangingTheMinutes()
     {
         setRows({task(QStringLiteral("Call"), {}, QStringLiteral("20.06.2024"), QStringLiteral("07:30:45"))});
