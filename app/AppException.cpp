@@ -1,3 +1,5 @@
+#include "app/Unit1.h"
+#include "app/Unit1Globals.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "support/AppException.h"
@@ -12,6 +14,11 @@ static void showErrorText()
     // Before the language texts are first applied ErrorText is still empty.
     const QString text = Messages.ErrorText.isEmpty() ? Texts::Builtin(TextId::Error) : Messages.ErrorText;
     MessageBoxes::Request box;
+    // Owned by the open dialog or else the main window, the box cannot open
+    // behind them when the main window is kept on top.
+    box.parent = QApplication::activeModalWidget();
+    if (!box.parent)
+        box.parent = Form1;
     box.caption = ProductName;
     box.text = text;
     MessageBoxes::Show(box);

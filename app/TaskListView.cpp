@@ -8,6 +8,7 @@
 #include "tasks/TaskModel.h"
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -135,4 +136,31 @@ void TaskListView::mouseDoubleClickEvent(QMouseEvent *event)
         clearSelection();
     QTreeView::mouseDoubleClickEvent(event);
     emit doubleClickedAnywhere();
+}
+
+void TaskListView::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool navigation = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End
+        || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    const auto plain = event->modifiers() & ~Qt::KeypadModifier;
+    if (!navigation || plain != Qt::NoModifier || !model() || model()->rowCount() == 0) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    const auto selectRow = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    // With nothing selected the first Down takes the marked row itself, or
+    // the first row would be out of a keyboard user's reach from the start.
+    if (key == Qt::Key_Down && selectedRow() < 0) {
+        const QModelIndex current = currentIndex();
+        selectionModel()->setCurrentIndex(current.isValid() ? current.siblingAtColumn(0) : model()->index(0, 0), selectRow);
+        event->accept();
+        return;
+    }
+    // The view leaves the selection alone when the key lands on the row that
+    // is already current (Home on the first row, End on the last).
+    QTreeView::keyPressEvent(event);
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && !selectionModel()->isRowSelected(current.row(), current.parent()))
+        selectionModel()->select(current, selectRow);
 }

@@ -280,7 +280,14 @@ const TaskModel &TForm1::Rows() const { return *Tasks; }
 int TForm1::SelectedRow() const { return ListView1->selectedRow(); }
 int TForm1::AppendRow(const TaskRow &row) { return Tasks->appendRow(row); }
 void TForm1::SetRow(int i, const TaskRow &row) { Tasks->setRow(i, row); }
-void TForm1::RemoveRow(int i) { Tasks->removeTask(i); }
+void TForm1::RemoveRow(int i)
+{
+    Tasks->removeTask(i);
+    // The view selects a neighbour of the removed row; every delete must
+    // start from a row the person chose, so the cursor moves but nothing
+    // stays selected.
+    ListView1->clearSelection();
+}
 
 void TForm1::SortRows() { TaskOrder::SortRows(*Tasks, Settings.NoTerminSortEnd); }
 

@@ -7,13 +7,16 @@
 #include "dialogs/New.h"
 #include "dialogs/Settings.h"
 
+// Each dialog belongs to the main window, so the window manager keeps it
+// above that window even when the main window is kept on top of all others;
+// the dialogs still centre themselves on the screen when shown.
 void CreateDialogs()
 {
-    AboutBox = new TAboutBox;
-    NewBox = new TNewBox(*Form1);
-    SetBox = new TSetBox;
-    DelBox = new TDelBox(*Form1);
-    AlarmBox = new TAlarmBox(*Form1);
+    AboutBox = new TAboutBox(Form1);
+    NewBox = new TNewBox(*Form1, Form1);
+    SetBox = new TSetBox(Form1);
+    DelBox = new TDelBox(*Form1, Form1);
+    AlarmBox = new TAlarmBox(*Form1, Form1);
 }
 
 template <typename T>

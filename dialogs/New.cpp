@@ -287,7 +287,10 @@ void TNewBox::OKBtnClick()
         row.Caption = TextCodec::encode(TaskTextToStore());
         RowTexts::SetDueText(row, GroupBox1->checkBoxChecked() ? DateTexts::DateToStr(DateTimePicker1->date()) : QString());
         if (GroupBox2->checkBoxChecked()) {
-            RowTexts::SetAlarm(row, DateTimePicker2->date(), DateTimePicker3->time());
+            // A time the clocks skip that day is stored as the moment they
+            // pass it, as the schedule and snooze read it.
+            const QDateTime moment = DateTexts::LocalMoment(DateTimePicker2->date(), DateTimePicker3->time());
+            RowTexts::SetAlarm(row, moment.date(), moment.time());
             row.ImageIndex = TaskRow::BellYellow;
         } else {
             RowTexts::ClearAlarm(row);

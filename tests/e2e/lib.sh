@@ -310,6 +310,18 @@ print(joined)
 PY
 }
 
+# The window's place in the window manager's stacking order, bottom first;
+# -1 when it is not listed.
+e2e_stack_position() {
+  local i=0 w list
+  list=$(xprop -root _NET_CLIENT_LIST_STACKING)
+  for w in $(sed 's/.*#//; s/,/ /g' <<<"$list"); do
+    [ $((w)) -eq "$1" ] && { echo "$i"; return 0; }
+    i=$((i + 1))
+  done
+  echo -1
+}
+
 # Outer geometry of a window: prints "X Y W H".
 e2e_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'

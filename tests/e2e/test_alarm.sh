@@ -31,24 +31,13 @@ start_until_alarm() {
   pass "alarm window ${alarm_ms} ms after the main window"
 }
 
-# The window's place in the stacking order, bottom first; -1 when not listed.
-stack_position() {
-  local i=0 w list
-  list=$(xprop -root _NET_CLIENT_LIST_STACKING)
-  for w in $(sed 's/.*#//; s/,/ /g' <<<"$list"); do
-    [ $((w)) -eq "$1" ] && { echo "$i"; return 0; }
-    i=$((i + 1))
-  done
-  echo -1
-}
-
 # The alarm window is above the other program's window and the main window,
 # and kept above.
 alarm_on_top() {
   local a o m state
-  a=$(stack_position "$alarm")
-  o=$(stack_position "$other")
-  m=$(stack_position "$main")
+  a=$(e2e_stack_position "$alarm")
+  o=$(e2e_stack_position "$other")
+  m=$(e2e_stack_position "$main")
   state=$(xprop -id "$alarm" _NET_WM_STATE)
   [ "$a" -ge 0 ] && [ "$o" -ge 0 ] && [ "$a" -gt "$o" ] && [ "$a" -gt "$m" ] && [[ $state == *_NET_WM_STATE_ABOVE* ]]
 }
@@ -62,9 +51,9 @@ check_alarm_on_top() {
     return 0
   fi
   local a o m
-  a=$(stack_position "$alarm")
-  o=$(stack_position "$other")
-  m=$(stack_position "$main")
+  a=$(e2e_stack_position "$alarm")
+  o=$(e2e_stack_position "$other")
+  m=$(e2e_stack_position "$main")
   [ "$a" -ge 0 ] && [ "$o" -ge 0 ] || fail "windows missing from the stacking list: $(xprop -root _NET_CLIENT_LIST_STACKING)"
   [ "$a" -gt "$o" ] || fail "the alarm window (at $a) is below the other program's window (at $o)"
   [ "$a" -gt "$m" ] || fail "the alarm window (at $a) is below the main window (at $m)"

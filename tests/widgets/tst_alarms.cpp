@@ -25,10 +25,13 @@
 #include "tasks/TaskModel.h"
 #include <QEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +74,8 @@ class TestAlarms : public QObject {
 
     QTemporaryDir m_folder;
     int m_messageBoxes = 0;
+    // Runs while a message box is up, before it is answered.
+    std::function<void()> m_whileBoxOpen;
 
     // What the alarm dialog showed, "row:text" per showing, and how it was
     // answered; answers are taken in order, Confirm when none is left.
@@ -146,6 +151,8 @@ private slots:
         DateTexts::setFormats(formats);
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &) {
             ++m_messageBoxes;
+            if (m_whileBoxOpen)
+                std::exchange(m_whileBoxOpen, {})();
             return MessageBoxes::Result::Ok;
         });
         Settings.AlarmSound = false;
@@ -352,6 +359,71 @@ private slots:
         checkAt(QTime(10, 45));
         QCOMPARE(m_shown, fired);
         QCOMPARE(m_messageBoxes, 0);
+    }
+
+    // An alarm comes due while another window of the program is open: it
+    // rings over it, its answer reaches its own row, and the open window
+    // then acts on the row it was opened for.
+    void alarmRingsWhileAnotherWindowIsOpen_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QStringList>("rows");   // caption, alarm date, alarm time
+        QTest::newRow("editor, snooze") << u"editor"_s << Answer::Snooze
+                                        << QStringList{u"Edited"_s, u""_s, u""_s, u"Ring"_s, u"17.12.2026"_s, u"10:28:00"_s};
+        QTest::newRow("delete question, confirm") << u"delete"_s << Answer::Confirm
+                                                  << QStringList{u"Ring"_s, u""_s, u""_s};
+        QTest::newRow("message box, confirm") << u"box"_s << Answer::Confirm
+                                              << QStringList{u"Quiet"_s, u""_s, u""_s, u"Ring"_s, u""_s, u""_s};
+    }
+
+    void alarmRingsWhileAnotherWindowIsOpen()
+    {
+        QFETCH(QString, window);
+        QFETCH(Answer, answer);
+        QFETCH(QStringList, rows);
+        setRows({task(u"Quiet"_s), task(u"Ring"_s, u"17.12.2026"_s, u"10:20:00"_s)});
+        Clock::set(QDateTime(m_now.date(), QTime(10, 23, 41)));
+        m_answers = {answer};
+        auto select = [](int row) {
+            Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        };
+        bool rang = false;
+        if (window == u"editor"_s) {
+            select(0);
+            QTimer::singleShot(0, NewBox, [&] {
+                nextCheck();
+                rang = !m_shown.isEmpty();
+                NewBox->Edit1->setPlainText(u"Edited"_s);
+                NewBox->OKBtn->click();
+            });
+            Form1->EditSelectedTask();
+        } else if (window == u"delete"_s) {
+            select(0);
+            QTimer::singleShot(0, DelBox, [&] {
+                nextCheck();
+                rang = !m_shown.isEmpty();
+                DelBox->OKBtn->click();
+            });
+            Form1->MenuDelClick();
+        } else {
+            Form1->ListView1->clearSelection();
+            m_whileBoxOpen = [&] {
+                nextCheck();
+                rang = !m_shown.isEmpty();
+            };
+            Form1->MenuDelClick();   // nothing selected: the message box
+            QCOMPARE(m_messageBoxes, 1);
+        }
+        QVERIFY(rang);
+        QCOMPARE(m_shown, QStringList{u"1:Ring"_s});
+        QVERIFY(!NewBox->isVisible() && !DelBox->isVisible() && !AlarmBox->isVisible());
+        QStringList seen;
+        for (int i = 0; i < Form1->Tasks->count(); ++i)
+            seen << TextCodec::decode(Form1->Tasks->row(i).Caption) << subText(i, TaskRow::AlarmDate)
+                 << subText(i, TaskRow::AlarmTime);
+        QCOMPARE(seen, rows);
     }
 
     void snoozedAlarmFiresAgainAtItsNewMoment()

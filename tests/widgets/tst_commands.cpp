@@ -315,7 +315,9 @@ private slots:
         QTest::newRow("double-click on a row") << u"double-click row 1"_s << -1 << newBox << editMode;
         QTest::newRow("double-click on a selected row") << u"double-click row 1"_s << 1 << newBox << editMode;
         QTest::newRow("double-click below the rows") << u"double-click below the rows"_s << -1 << newBox << newMode;
-        // The first click on empty space clears the selection, as in any list.
+        // The double-click's first click on empty space already drops the
+        // selection (see clickOnEmptySpaceDropsTheSelection), so it makes a
+        // new task.
         QTest::newRow("double-click below the rows, a row selected") << u"double-click below the rows"_s << 1 << newBox << newMode;
         for (const char *command : {"Del", "Delete button", "Delete menu"})
             QTest::addRow("%s", command) << QString::fromLatin1(command) << 1 << u"TDelBox"_s << QString();
@@ -358,6 +360,15 @@ private slots:
         }
     }
 
+    // A single click on empty space drops the selection, as in any list:
+    // Del or Edit after it report that no task is selected.
+    void clickOnEmptySpaceDropsTheSelection()
+    {
+        select(1);
+        QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(2) + QPoint(0, 40));
+        QCOMPARE(Form1->ListView1->selectedRow(), -1);
+    }
+
     // The first click of a double-click on the selected row would start the
     // in-place editor once the double-click time has passed; the editor
     // dialog took the double-click, so no in-place editor may open behind it.
@@ -393,6 +404,49 @@ private slots:
         QCOMPARE(m_boxes[0].text, Messages.ExitAppText + u" Tidemarkpost?"_s);
         QCOMPARE(m_boxes[0].buttons, MessageBoxes::Buttons::OkCancel);
         QVERIFY(Form1->isVisible());   // Cancel kept it
+    }
+
+    // After a delete nothing is selected, wherever the deleted row stood, so
+    // Del, Enter repeated cannot remove task after task: the second Del only
+    // reports that no task is selected.
+    void deleteLeavesNothingSelected_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("first") << 0;
+        QTest::newRow("middle") << 1;
+        QTest::newRow("last") << 2;
+    }
+
+    void deleteLeavesNothingSelected()
+    {
+        QFETCH(int, row);
+        Form1->ListView1->selectionModel()->setCurrentIndex(Form1->Tasks->index(row, 0),
+                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        bool confirmed = false;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() == DelBox && !confirmed) {
+                confirmed = true;
+                QTest::keyClick(DelBox, Qt::Key_Return);
+            }
+        });
+        poll.start();
+        fire(u"Del"_s);
+        poll.stop();
+        QVERIFY(confirmed);
+        QCOMPARE(Form1->Tasks->count(), 2);
+        QCOMPARE(Form1->ListView1->selectedRow(), -1);
+
+        // The offscreen platform does not give the focus back by itself.
+        Form1->activateWindow();
+        Form1->ListView1->setFocus();
+        QTRY_VERIFY(Form1->ListView1->hasFocus());
+        const Opened opened = whatOpens([&] { fire(u"Del"_s); });
+        QCOMPARE(opened.dialog, nullptr);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, Messages.NonSelectTaskText);
+        QCOMPARE(Form1->Tasks->count(), 2);
     }
 
     // While a task text is edited in place the keys are the editor's.

@@ -198,6 +198,20 @@ private slots:
         ::chmod(QFile::encodeName(m_folder.path()).constData(), 0700);
     }
 
+    // A file that is not ours is named in an error box and left alone.
+    void refusedDataFileIsNamedInAnErrorBox()
+    {
+        writeFile(dat(), "Someone else's notes, not a task list");
+        start();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.at(0).caption, QStringLiteral("I/O Error"));
+        QCOMPARE(m_boxes.at(0).text, QStringLiteral("\"Tidemarkpost.dat\" nie je súbor s dátami!"));
+        QCOMPARE(m_boxes.at(0).icon, MessageBoxes::Icon::Error);
+        QCOMPARE(m_boxes.at(0).buttons, MessageBoxes::Buttons::Ok);
+        QCOMPARE(Form1->Tasks->count(), 0);
+        QCOMPARE(readFile(dat()), QByteArray("Someone else's notes, not a task list"));
+    }
+
     void exitQuestionCancelled()
     {
         start();

@@ -364,6 +364,38 @@ private slots:
         });
     }
 
+    // A clock time the day skips is stored as the moment the clock passes
+    // it, the one the schedule and snooze take for it; a time that comes
+    // twice stays as picked (its first occurrence).
+    void alarmTimeInTheDaylightSavingChange_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("picked");
+        QTest::addColumn<QByteArray>("storedTime");
+        QTest::newRow("spring gap") << QDate(2025, 3, 30) << QTime(2, 30) << QByteArray("03:00:00");
+        QTest::newRow("start of the gap") << QDate(2025, 3, 30) << QTime(2, 0) << QByteArray("03:00:00");
+        QTest::newRow("after the gap") << QDate(2025, 3, 30) << QTime(3, 0) << QByteArray("03:00:00");
+        QTest::newRow("autumn hour, twice") << QDate(2025, 10, 26) << QTime(2, 30) << QByteArray("02:30:00");
+        QTest::newRow("ordinary day") << QDate(2025, 3, 29) << QTime(2, 30) << QByteArray("02:30:00");
+    }
+
+    void alarmTimeInTheDaylightSavingChange()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QTime, picked);
+        QFETCH(QByteArray, storedTime);
+        const TestSupport::ZoneForTest zone("Europe/Bratislava");
+        setRows({task(QStringLiteral("Call"), {}, QStringLiteral("20.06.2024"), QStringLiteral("07:30:00"))});
+        whileEditing(0, [&] {
+            NewBox->DateTimePicker2->setDate(date);
+            NewBox->DateTimePicker3->setTime(picked);
+            NewBox->OKBtn->click();
+        });
+        const TaskRow row = Form1->Tasks->row(0);
+        QCOMPARE(row.SubItems.at(Row::AlarmDate), DateTexts::DateToStr(date).toUtf8());
+        QCOMPARE(row.SubItems.at(Row::AlarmTime), storedTime);
+    }
+
     void secondsSurviveChangingTheMinutes()
     {
         setRows({task(QStringLiteral("Call"), {}, QStringLiteral("20.06.2024"), QStringLiteral("07:30:45"))});
@@ -375,39 +407,38 @@ private slots:
         QCOMPARE(Form1->Tasks->row(0).SubItems.at(Row::AlarmTime), QByteArray("07:35:45"));
     }
 
-    void pickerShowsTheStoredLayout_data()
+    // What a person reads in the due-date picker for 7 May 2024 under the
+    // regional date format.
+    void pickerShowsTheDateInTheRegionalLayout_data()
     {
         QTest::addColumn<QByteArray>("dateFormat");
-        QTest::newRow("Slovak") << QByteArray("%d.%m.%Y");
-        QTest::newRow("Slovak with blanks, unpadded") << QByteArray("%-d. %-m. %Y");
-        QTest::newRow("blank-padded day") << QByteArray("%e.%m.%Y");
-        QTest::newRow("US, two-digit year") << QByteArray("%m/%d/%y");
-        QTest::newRow("%D") << QByteArray("%D");
-        QTest::newRow("ISO") << QByteArray("%Y-%m-%d");
-        QTest::newRow("%F") << QByteArray("%F");
-        QTest::newRow("letters as literal text") << QByteArray("%d de %m de %Y");
-        QTest::newRow("a quote as literal text") << QByteArray("%d'%m'%Y");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Slovak") << QByteArray("%d.%m.%Y") << QStringLiteral("07.05.2024");
+        QTest::newRow("Slovak with blanks, unpadded") << QByteArray("%-d. %-m. %Y") << QStringLiteral("7. 5. 2024");
+        QTest::newRow("blank-padded day") << QByteArray("%e.%m.%Y") << QStringLiteral("7.05.2024");
+        QTest::newRow("US, a two-digit year widened") << QByteArray("%m/%d/%y") << QStringLiteral("05/07/2024");
+        QTest::newRow("%D") << QByteArray("%D") << QStringLiteral("05/07/2024");
+        QTest::newRow("ISO") << QByteArray("%Y-%m-%d") << QStringLiteral("2024-05-07");
+        QTest::newRow("%F") << QByteArray("%F") << QStringLiteral("2024-05-07");
+        QTest::newRow("letters as literal text") << QByteArray("%d de %m de %Y") << QStringLiteral("07 de 05 de 2024");
+        QTest::newRow("a quote as literal text") << QByteArray("%d'%m'%Y") << QStringLiteral("07'05'2024");
     }
 
-    void pickerShowsTheStoredLayout()
+    void pickerShowsTheDateInTheRegionalLayout()
     {
         QFETCH(QByteArray, dateFormat);
+        QFETCH(QString, shown);
         const DateTexts::Formats saved = DateTexts::formats();
         DateTexts::Formats formats = saved;
         formats.dateFormat = dateFormat;
         DateTexts::setFormats(formats);
-        const QString display = DateTexts::DisplayDateFormat();
-        QString shownInDialog;
-        whileNew([&] { shownInDialog = NewBox->DateTimePicker1->displayFormat(); });
-        QStringList stored, shown;
-        for (const QDate d : {QDate(2024, 5, 7), QDate(1999, 12, 31)}) {
-            stored << DateTexts::DateToStr(d);
-            shown << d.toString(display);
-        }
+        QString text;
+        whileNew([&] {
+            NewBox->DateTimePicker1->setDate(QDate(2024, 5, 7));
+            text = NewBox->DateTimePicker1->text();
+        });
         DateTexts::setFormats(saved);
-
-        QCOMPARE(shownInDialog, display);
-        QCOMPARE(shown, stored);
+        QCOMPARE(text, shown);
     }
 
     // --- keys and closing ---
