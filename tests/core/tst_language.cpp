@@ -177,6 +177,18 @@ private slots:
         }
         QCOMPARE(texts.text(TextId::CheckboxAutorun), u"Start at login"_s);
     }
+
+    void shippedCzechSetsEveryKey()
+    {
+        const QString czech = TestSupport::fixture(u"../../i18n/Česky.lng"_s);
+        const IniFile file(czech);
+        for (int i = 0; i < int(TextId::Count); ++i) {
+            const TextEntry &e = Texts::Entry(TextId(i));
+            QVERIFY2(!file.ReadString(e.section.toString(), e.key.toString(), QString()).isEmpty(),
+                     qPrintable(e.section.toString() + u'/' + e.key.toString()));
+        }
+        QCOMPARE(LanguageTexts(czech).text(TextId::ComboSnoozeMonth), u"Měsíců"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLanguage)
