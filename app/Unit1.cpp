@@ -12,6 +12,7 @@
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "dialogs/Settings.h"
+#include "i18n/Language.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DayTimer.h"
@@ -31,6 +32,7 @@
 #include "widgets/ScreenMagnet.h"
 #include "widgets/SystemTray.h"
 #include <QCloseEvent>
+#include <QTextDocument>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -212,7 +214,13 @@ void TForm1::ApplyTexts(const TextLookup &text)
         (*surfaces.entries[i])->setText(caption);
         if (c.trayHandler)
             (*surfaces.trayEntries[i])->setText(caption);
-        (*surfaces.buttons[i])->setText(text(c.hint));
+        QAction *button = *surfaces.buttons[i];
+        button->setText(text(c.hint));
+        // A tool tip that looks like markup would be shown as markup: give
+        // such a hint as markup that shows its own characters.
+        button->setToolTip(QString());
+        if (Qt::mightBeRichText(button->toolTip()))
+            button->setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(button->toolTip().toHtmlEscaped()));
     }
     Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
     Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));
@@ -320,8 +328,10 @@ void TForm1::AlarmyAlarm(AlarmSchedule *, const AlarmItem &Alarm, const QDateTim
 
 void TForm1::ApplyLanguage()
 {
-    // The language files come later; until then the built-in texts.
-    const TextLookup &text = BuiltinTexts;
+    // Read afresh at every call, so an edited file shows at the next show
+    // and a key the file lacks goes back to its built-in text.
+    const LanguageTexts language(Language::FilePath(Settings.Language));
+    const TextLookup text = language.lookup();
     ApplyTexts(text);
     if (NewBox)
         NewBox->ApplyTexts(text);

@@ -4,6 +4,7 @@
 #include "support/Errors.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
@@ -117,6 +118,23 @@ Place locate(const QList<QByteArray> &lines, const QString &section, const QStri
     return place;
 }
 
+// The text of a key's line: after the "=", trimmed, one pair of enclosing
+// quotes taken off, at most MaxValueLength characters.
+QString valueText(const QByteArray &raw, qsizetype valueStart)
+{
+    QByteArray value = withoutCr(raw).mid(valueStart).trimmed();
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    QString text = TextCodec::decode(value);
+    if (text.size() > MaxValueLength) {
+        qsizetype keep = MaxValueLength;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+    }
+    return text;
+}
+
 int hexDigit(QChar c)
 {
     const char16_t u = c.unicode();
@@ -213,17 +231,7 @@ QString IniFile::ReadString(const QString &section, const QString &key, const QS
     const Place place = locate(m_lines, section, key);
     if (place.key < 0)
         return def;
-    QByteArray value = withoutCr(m_lines.at(place.key)).mid(place.valueStart).trimmed();
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.mid(1, value.size() - 2);
-    QString text = TextCodec::decode(value);
-    if (text.size() > MaxValueLength) {
-        qsizetype keep = MaxValueLength;
-        if (text.at(keep - 1).isHighSurrogate())
-            --keep;
-        text.truncate(keep);
-    }
-    return text;
+    return valueText(m_lines.at(place.key), place.valueStart);
 }
 
 int IniFile::ReadInteger(const QString &section, const QString &key, int def) const
@@ -319,4 +327,66 @@ void IniFile::UpdateFile()
     if (DurableFile::Replace(path, bytes) != DurableFile::ReplaceResult::Replaced)
         fail();
     m_dirty = false;
+}
+
+namespace {
+QString nameKey(const QString &section, const QString &key)
+{
+    return section.toCaseFolded() + QChar(0) + key.toCaseFolded();
+}
+}
+
+IniKeyReader::IniKeyReader(const QString &path, const QList<Name> &wanted)
+{
+    QSet<QString> sections;
+    QSet<QString> keys;
+    for (const Name &n : wanted) {
+        sections.insert(n.section.toCaseFolded());
+        keys.insert(nameKey(n.section, n.key));
+    }
+
+    // Only a regular file: a folder, a pipe or a device of that name reads as
+    // no file at all, and none of them can make the read wait or run on.
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray data = file.read(MaxReadBytes + 1);
+    if (data.size() > MaxReadBytes) {
+        // The line the cap cuts through is left out whole.
+        data.truncate(MaxReadBytes);
+        const qsizetype lastLf = data.lastIndexOf('\n');
+        data.truncate(lastLf < 0 ? 0 : lastLf);
+    }
+
+    QSet<QString> seenSections;
+    QString current;   // the folded name of the section we are in
+    bool counts = false;   // whether that section is one asked for, met first
+    qsizetype at = 0;
+    bool first = true;
+    while (at < data.size() && m_values.size() < keys.size()) {
+        qsizetype end = data.indexOf('\n', at);
+        if (end < 0)
+            end = data.size();
+        const QByteArray raw = data.sliced(at, end - at);
+        at = end + 1;
+        const Line line = parse(raw, first);
+        first = false;
+        if (line.kind == Kind::Section) {
+            current = TextCodec::decode(line.name).toCaseFolded();
+            // Only the first section of a name counts.
+            counts = sections.contains(current) && !seenSections.contains(current);
+            seenSections.insert(current);
+        } else if (line.kind == Kind::Key && counts) {
+            const QString name = current + QChar(0) + TextCodec::decode(line.name).toCaseFolded();
+            if (keys.contains(name) && !m_values.contains(name))
+                m_values.insert(name, valueText(raw, line.valueStart));
+        }
+    }
+}
+
+QString IniKeyReader::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    return m_values.value(nameKey(section, key), def);
 }

@@ -3,6 +3,7 @@
 // matched without regard to case, values trimmed and unquoted, integers in
 // decimal or hex, booleans as integers. Writing touches only the key written.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -41,4 +42,26 @@ private:
     bool m_tooLarge = false;
 
     void insertLine(qsizetype at, const QByteArray &content);
+};
+
+// Reads a few keys of a file the program never writes, by the rules above, in
+// one pass. Made for files anyone may have put there: it keeps only the keys
+// asked for, stops at the last of them, and reads no more than the first
+// MaxReadBytes of the file (the line that limit cuts is left out).
+class IniKeyReader {
+public:
+    struct Name {
+        QString section;
+        QString key;
+    };
+    static constexpr qsizetype MaxReadBytes = 1024 * 1024;
+
+    // A missing or unreadable file, or anything but a regular file, reads as empty.
+    IniKeyReader(const QString &path, const QList<Name> &wanted);
+
+    // A key that was not asked for reads as missing.
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+
+private:
+    QHash<QString, QString> m_values;   // by folded section and key
 };

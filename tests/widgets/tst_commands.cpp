@@ -213,7 +213,7 @@ private slots:
         QTest::newRow("list separator 1") << list << 3 << u"-"_s << -1 << QString() << true << -1;
         QTest::newRow("list Settings") << list << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
         QTest::newRow("list separator 2") << list << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list About") << list << 6 << u"O aplikácii..."_s << 4 << QString() << true << -1;
+        QTest::newRow("list About") << list << 6 << u"O aplikácii"_s << 4 << QString() << true << -1;
         QTest::newRow("list End") << list << 7 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
 
         QTest::newRow("tray New") << tray << 0 << u"Nová..."_s << 0 << QString() << true << -1;
@@ -222,7 +222,7 @@ private slots:
         QTest::newRow("tray separator 1") << tray << 3 << u"-"_s << -1 << QString() << true << -1;
         QTest::newRow("tray Settings") << tray << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
         QTest::newRow("tray separator 2") << tray << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray About") << tray << 6 << u"O aplikácii..."_s << 4 << QString() << true << -1;
+        QTest::newRow("tray About") << tray << 6 << u"O aplikácii"_s << 4 << QString() << true << -1;
         QTest::newRow("tray End") << tray << 7 << u"Koniec"_s << 5 << QString() << true << -1;
     }
 

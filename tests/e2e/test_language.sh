@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The program in English and in Czech: with Language set and the shipped
+# file beside it, the main window, the alarm window and the editor speak it,
+# at scale 1 and 2 (screenshots to look at). Dates stay in the Slovak
+# regional format the data file is written in.
+source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
+
+e2e_start_display 1024x768x24
+e2e_program_folder
+dat=$E2E_DAT
+[ -f "$TIDE_BUILD/English.lng" ] || fail "no English.lng in the build folder"
+cp "$TIDE_BUILD/English.lng" "$TIDE_BUILD/Česky.lng" "$E2E_APP/"
+
+# run_in LANGUAGE SCALE ALARM-CAPTION EDITOR-CAPTION
+run_in() {
+  local language="$1" scale="$2" alarm_title="$3" new_title="$4" past
+  printf '[Settings]\nLanguage=%s\n' "$language" >"$E2E_INI"
+  past=$(date -d '-60 seconds' +%s)
+  datafile make "$dat" "[[\"Pay the rent\", 0, 0, \"$(date -d '+3 days' +%d.%m.%Y)\", \"$(date -d "@$past" +%d.%m.%Y)\", \"$(date -d "@$past" +%H:%M:%S)\"]]"
+  e2e_launch LC_ALL=sk_SK.UTF-8 QT_SCALE_FACTOR="$scale"
+  main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window at scale $scale"
+  alarm=$(e2e_wait_window "$alarm_title") || fail "no alarm window at scale $scale"
+  e2e_screenshot "$language-alarm-scale$scale"
+  e2e_keys "$alarm" Return
+  e2e_wait_no_window "$alarm_title" "Enter did not close the alarm window at scale $scale"
+  e2e_screenshot "$language-main-scale$scale"
+  e2e_keys "$main" ctrl+n
+  editor=$(e2e_wait_window "$new_title") || fail "the editor is not captioned in $language at scale $scale"
+  e2e_keys "$editor" Tab space Tab Tab space
+  e2e_screenshot "$language-editor-scale$scale"
+  e2e_keys "$editor" Escape
+  e2e_wait_no_window "$new_title" "Esc did not close the editor at scale $scale"
+  e2e_keys "$main" alt+F4
+  box=$(e2e_wait_window "$E2E_TITLE_QUESTION") || fail "no exit question at scale $scale"
+  e2e_screenshot "$language-exit-scale$scale"
+  e2e_keys "$box" Return
+  e2e_wait_exit
+  pass "$language at scale $scale"
+}
+
+run_in English 1 '^Alarm$' '^New task$'
+run_in English 2 '^Alarm$' '^New task$'
+run_in Česky 1 '^Připomenutí$' '^Nový úkol$'
+run_in Česky 2 '^Připomenutí$' '^Nový úkol$'

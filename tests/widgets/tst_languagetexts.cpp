@@ -1,0 +1,203 @@
+// Language files on the windows: every key reaches each of its targets and
+// no other, a run without a file brings the built-in texts back, and the
+// texts no language changes stay.
+#include "testlib/TestSupport.h"
+#include "testlib/Windows.h"
+#include "dialogs/Alarm.h"
+#include "dialogs/Del.h"
+#include "dialogs/New.h"
+#include "tasks/TaskModel.h"
+#include "widgets/CheckGroupBox.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTest>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct Target {
+    TextId id;
+    const char *name;
+    std::function<QString()> text;
+};
+
+QString header(int column) { return Form1->Rows().headerData(column, Qt::Horizontal).toString(); }
+
+// Every target a language file reaches, with the key that reaches it.
+QList<Target> targets()
+{
+    using T = TextId;
+    return {
+        {T::PopupNew, "MenuNew", [] { return Form1->MenuNew->text(); }},
+        {T::PopupNew, "MenuTrayNew", [] { return Form1->MenuTrayNew->text(); }},
+        {T::PopupEdit, "MenuEdit", [] { return Form1->MenuEdit->text(); }},
+        {T::PopupDel, "MenuDel", [] { return Form1->MenuDel->text(); }},
+        {T::PopupSet, "MenuSet", [] { return Form1->MenuSet->text(); }},
+        {T::PopupSet, "MenuTraySet", [] { return Form1->MenuTraySet->text(); }},
+        {T::PopupAbout, "MenuAbout", [] { return Form1->MenuAbout->text(); }},
+        {T::PopupAbout, "MenuTrayAbout", [] { return Form1->MenuTrayAbout->text(); }},
+        {T::PopupEnd, "MenuEnd", [] { return Form1->MenuEnd->text(); }},
+        {T::PopupEnd, "MenuTrayEnd", [] { return Form1->MenuTrayEnd->text(); }},
+        {T::ListViewTask, "column 0", [] { return header(TaskModel::ColTask); }},
+        {T::ListViewTermin, "column 1", [] { return header(TaskModel::ColTermin); }},
+        {T::ToolButtonNewHint, "ToolButton1", [] { return Form1->ToolButton1->text(); }},
+        {T::ToolButtonEditHint, "ToolButton2", [] { return Form1->ToolButton2->text(); }},
+        {T::ToolButtonDelHint, "ToolButton3", [] { return Form1->ToolButton3->text(); }},
+        {T::ToolButtonSetHint, "ToolButton5", [] { return Form1->ToolButton5->text(); }},
+        {T::ToolButtonAboutHint, "ToolButton7", [] { return Form1->ToolButton7->text(); }},
+        {T::ToolButtonEndHint, "ToolButton8", [] { return Form1->ToolButton8->text(); }},
+        {T::ButtonOk, "DelBox.OKBtn", [] { return DelBox->OKBtn->text(); }},
+        {T::ButtonOk, "NewBox.OKBtn", [] { return NewBox->OKBtn->text(); }},
+        {T::ButtonCancel, "DelBox.CancelBtn", [] { return DelBox->CancelBtn->text(); }},
+        {T::ButtonCancel, "NewBox.CancelBtn", [] { return NewBox->CancelBtn->text(); }},
+        {T::NewEditLabel, "NewBox.Label1", [] { return NewBox->Label1->text(); }},
+        {T::GroupTermin, "NewBox.GroupBox1", [] { return NewBox->GroupBox1->title(); }},
+        {T::GroupTerminLabelDate, "NewBox.Label2", [] { return NewBox->Label2->text(); }},
+        {T::GroupAlarm, "NewBox.GroupBox2", [] { return NewBox->GroupBox2->title(); }},
+        {T::GroupAlarmLabelDate, "NewBox.Label3", [] { return NewBox->Label3->text(); }},
+        {T::GroupAlarmLabelTime, "NewBox.Label4", [] { return NewBox->Label4->text(); }},
+        {T::DelTitle, "DelBox caption", [] { return DelBox->windowTitle(); }},
+        {T::DelLabel, "DelBox.Label1", [] { return DelBox->Label1->text(); }},
+        {T::AlarmTitle, "AlarmBox caption", [] { return AlarmBox->windowTitle(); }},
+        {T::GroupSnooze, "AlarmBox.GroupBox1", [] { return AlarmBox->GroupBox1->title(); }},
+        {T::ComboSnoozeMin, "AlarmBox unit 0", [] { return AlarmBox->ComboBox1->itemText(0); }},
+        {T::ComboSnoozeHour, "AlarmBox unit 1", [] { return AlarmBox->ComboBox1->itemText(1); }},
+        {T::ComboSnoozeDay, "AlarmBox unit 2", [] { return AlarmBox->ComboBox1->itemText(2); }},
+        {T::ComboSnoozeMonth, "AlarmBox unit 3", [] { return AlarmBox->ComboBox1->itemText(3); }},
+        {T::ComboSnoozeYear, "AlarmBox unit 4", [] { return AlarmBox->ComboBox1->itemText(4); }},
+        {T::ButtonSnooze, "AlarmBox.PosunBtn", [] { return AlarmBox->PosunBtn->text(); }},
+        {T::ButtonConfirm, "AlarmBox.PotvrdBtn", [] { return AlarmBox->PotvrdBtn->text(); }},
+        {T::NewTitle, "NewTitleText", [] { return Messages.NewTitleText; }},
+        {T::EditTitle, "EditTitleText", [] { return Messages.EditTitleText; }},
+        {T::Error, "ErrorText", [] { return Messages.ErrorText; }},
+        {T::NonSelectTask, "NonSelectTaskText", [] { return Messages.NonSelectTaskText; }},
+        {T::ExitApp, "ExitAppText", [] { return Messages.ExitAppText; }},
+    };
+}
+
+// The texts no language changes, by where they stand.
+QMap<QString, QString> unchangingTexts()
+{
+    QMap<QString, QString> texts{
+        {u"caption"_s, Form1->windowTitle()},
+        {u"MenuTrayEdit"_s, Form1->MenuTrayEdit->text()},
+        {u"MenuTrayDel"_s, Form1->MenuTrayDel->text()},
+        {u"AboutBox caption"_s, AboutBox->windowTitle()},
+    };
+    for (const QLabel *l : AboutBox->findChildren<QLabel *>())
+        texts.insert(u"AboutBox "_s + l->objectName() + QString::number(quintptr(l)), l->text());
+    for (const QPushButton *b : AboutBox->findChildren<QPushButton *>())
+        texts.insert(u"AboutBox button "_s + QString::number(quintptr(b)), b->text());
+    return texts;
+}
+}
+
+class TestLanguageTexts : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+
+    void writeLanguage(const QString &language, const QByteArray &bytes)
+    {
+        TestSupport::writeFile(m_folder.filePath(language + u".lng"_s), bytes);
+    }
+
+    void apply(const QString &language)
+    {
+        Settings.Language = language;
+        Form1->ApplyLanguage();
+    }
+
+private slots:
+    void init()
+    {
+        TestWindows::failOnWarnings();
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        TestWindows::startMainWindow(m_folder.path());
+        CreateDialogs();
+    }
+
+    void cleanup()
+    {
+        DestroyWindows();
+        Settings.Language = SettingsRecord().Language;
+    }
+
+    void eachKeyReachesItsTargetsAndNoOther_data()
+    {
+        QTest::addColumn<int>("id");
+        for (int i = 0; i < int(TextId::Count); ++i) {
+            const TextEntry &e = Texts::Entry(TextId(i));
+            QTest::addRow("%s/%s", qPrintable(e.section.toString()), qPrintable(e.key.toString())) << i;
+        }
+    }
+
+    void eachKeyReachesItsTargetsAndNoOther()
+    {
+        QFETCH(int, id);
+        const TextEntry &e = Texts::Entry(TextId(id));
+        const QString marked = u"«"_s + e.key.toString() + u" ř»"_s;
+        writeLanguage(u"Marked"_s, '[' + e.section.toUtf8() + "]\n" + e.key.toUtf8() + '=' + marked.toUtf8() + '\n');
+        apply(u"Marked"_s);
+        for (const Target &t : targets()) {
+            const QString want = int(t.id) == id ? marked : Texts::Builtin(t.id);
+            QVERIFY2(t.text() == want, qPrintable(QString::fromLatin1(t.name) + u": "_s + t.text()));
+        }
+
+        // A language without the file gives every built-in text again.
+        apply(u"Nowhere"_s);
+        for (const Target &t : targets())
+            QVERIFY2(t.text() == Texts::Builtin(t.id), qPrintable(QString::fromLatin1(t.name) + u": "_s + t.text()));
+    }
+
+    void aFileThatSetsEveryKeyLeavesTheUnchangingTexts()
+    {
+        apply(u"Nowhere"_s);
+        const QMap<QString, QString> before = unchangingTexts();
+        QMap<QByteArray, QByteArray> sections;
+        for (int i = 0; i < int(TextId::Count); ++i) {
+            const TextEntry &e = Texts::Entry(TextId(i));
+            sections[e.section.toUtf8()] += e.key.toUtf8() + "=changed\n";
+        }
+        QByteArray file;
+        for (auto it = sections.cbegin(); it != sections.cend(); ++it)
+            file += '[' + it.key() + "]\n" + it.value();
+        writeLanguage(u"All"_s, file);
+        apply(u"All"_s);
+        for (const Target &t : targets())
+            QCOMPARE(t.text(), u"changed"_s);
+        QCOMPARE(unchangingTexts(), before);
+    }
+
+    void anEditedFileShowsAtTheNextRun()
+    {
+        writeLanguage(u"Edited"_s, "[AllDialog]\nButtonCancel=Cancel\n");
+        apply(u"Edited"_s);
+        QCOMPARE(NewBox->CancelBtn->text(), u"Cancel"_s);
+        writeLanguage(u"Edited"_s, "[AllDialog]\nButtonOk=OK\n");
+        apply(u"Edited"_s);
+        QCOMPARE(NewBox->CancelBtn->text(), u"Storno"_s);
+        QCOMPARE(NewBox->OKBtn->text(), u"OK"_s);
+    }
+
+    void markupInAHintShowsAsItsCharacters()
+    {
+        writeLanguage(u"Markup"_s, "[MainDialog]\nToolButtonNewHint=<b>x</b> <img src=y>\nToolButtonEditHint=Edit task\n");
+        apply(u"Markup"_s);
+        QTextDocument shown;
+        shown.setHtml(Form1->ToolButton1->toolTip());
+        QCOMPARE(shown.toPlainText(), u"<b>x</b> <img src=y>"_s);
+        QCOMPARE(Form1->ToolButton2->toolTip(), u"Edit task"_s);
+        // A later plain hint is a plain tool tip again.
+        apply(u"Nowhere"_s);
+        QCOMPARE(Form1->ToolButton1->toolTip(), Texts::Builtin(TextId::ToolButtonNewHint));
+    }
+};
+
+QTEST_MAIN(TestLanguageTexts)
+#include "tst_languagetexts.moc"
