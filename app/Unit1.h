@@ -59,8 +59,10 @@ public:
     void RemoveRow(int i) override;
     void SortRows() override;
     void RebuildAlarms() override;
-
-    void ApplyLanguage();
+    void ApplyStayOnTop(bool on) override;
+    void ApplyTrayIcon(bool on) override;
+    void ApplyScreenMagnet(bool on) override;
+    void ApplyLanguage() override;
     void ApplyTexts(const TextLookup &text);
 
     void NewTask();
@@ -85,9 +87,6 @@ private:
     QString SettingsFilePath() const;
     void LoadTasks(TaskModel &list, const QString &path);
     void SaveTasks(const QString &path);
-    void ApplyStayOnTop(bool on);
-    void ApplyTrayIcon(bool on);
-    void ApplyScreenMagnet(bool on);
     void HideToTray();
     void ShowFromTray();
 

@@ -11,7 +11,7 @@ void CreateDialogs()
 {
     AboutBox = new TAboutBox;
     NewBox = new TNewBox(*Form1);
-    SetBox = new TSetBox;
+    SetBox = new TSetBox(*Form1);
     DelBox = new TDelBox(*Form1);
     AlarmBox = new TAlarmBox(*Form1);
 }

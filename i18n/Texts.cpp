@@ -30,7 +30,7 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::DelLabel, u"DelDialog", u"Label", u"Naozaj vymazať úlohu?"},
     {T::SettingsTitle, u"SettingsDialog", u"Title", u"Nastavenie"},
     {T::GroupApplication, u"SettingsDialog", u"GroupApplication", u"Aplikácia"},
-    {T::CheckboxAutorun, u"SettingsDialog", u"CheckboxAutorun", u"Spúšťať pri štarte Windows"},
+    {T::CheckboxAutorun, u"SettingsDialog", u"CheckboxAutorun", u"Spúšťať pri prihlásení"},
     {T::CheckboxStayOnTop, u"SettingsDialog", u"CheckboxStayOnTop", u"Okno vždy navrchu"},
     {T::CheckboxTrayIcon, u"SettingsDialog", u"CheckboxTrayIcon", u"Minimalizovať do ikony"},
     {T::CheckboxTrayIconStart, u"SettingsDialog", u"CheckboxTrayIconStart", u"Spúšťať minimalizované"},

@@ -46,7 +46,7 @@ class TestMainWindow : public QObject {
     {
         Form1 = new TForm1;
         Form1->FormCreate();
-        SetBox = new TSetBox;
+        SetBox = new TSetBox(*Form1);
     }
 
 private slots:
