@@ -48,7 +48,9 @@ want="Language= StayOnTop=1 TrayIcon=0 TrayIconstart=0 AutoRun=0 ScreenMagnet=1 
 pass "the settings file holds the nine keys in order"
 e2e_exit "$main"
 
-# At scale 2 every text still fits: shown for a look.
+# At scale 2 every text still fits: shown for a look. The main window off
+# the top, so that it covers nothing of the dialog in the picture.
+sed -i 's/^StayOnTop=1/StayOnTop=0/' "$E2E_INI"
 e2e_launch LC_ALL=sk_SK.UTF-8 QT_SCALE_FACTOR=2
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window at scale 2"
 box=$(open_settings "$main" 2) || fail "the tool bar did not open the settings at scale 2"
