@@ -184,6 +184,9 @@ private slots:
         QCOMPARE(back.ReadString(SettingsFile::SectionSettings, QStringLiteral("Foo"), {}), QStringLiteral("bar"));
         SettingsRecord expected;
         expected.TrayIconStart = true;
+        // The language comes from the settings dialog's list, empty in a
+        // folder without language files.
+        expected.Language = QString();
         QCOMPARE(SettingsFile::ReadSettingsSection(back), expected);
         const QByteArray text = readFile(ini());
         QVERIFY(text.startsWith("; mine\n"));
