@@ -335,6 +335,8 @@ void TForm1::ApplyLanguage()
     ApplyTexts(text);
     if (NewBox)
         NewBox->ApplyTexts(text);
+    if (SetBox)
+        SetBox->ApplyTexts(text);
     if (DelBox)
         DelBox->ApplyTexts(text);
     if (AlarmBox)

@@ -63,8 +63,10 @@ public:
     void RemoveRow(int i) override;
     void SortRows() override;
     void RebuildAlarms() override;
-
-    void ApplyLanguage();
+    void ApplyStayOnTop(bool on) override;
+    void ApplyTrayIcon(bool on) override;
+    void ApplyScreenMagnet(bool on) override;
+    void ApplyLanguage() override;
     void ApplyTexts(const TextLookup &text);
 
     void NewTask();
@@ -73,11 +75,8 @@ public:
     // The desktop session ends or a signal asks us to: writes both files as
     // a confirmed exit does, without asking, logs what fails, and ends.
     void EndSession();
-    // The window behaviours start-up and the settings dialog switch; each
-    // may be called again with the same value without effect.
-    void ApplyStayOnTop(bool on);
-    void ApplyTrayIcon(bool on);
-    void ApplyScreenMagnet(bool on);
+    // Each window behaviour above may be called again with the same value
+    // without effect.
     void HideToTray();
     void ShowFromTray();
     bool MinimizeToTray() const { return m_minimizeToTray; }

@@ -14,7 +14,7 @@ void CreateDialogs()
 {
     AboutBox = new TAboutBox(Form1);
     NewBox = new TNewBox(*Form1, Form1);
-    SetBox = new TSetBox(Form1);
+    SetBox = new TSetBox(*Form1, Form1);
     DelBox = new TDelBox(*Form1, Form1);
     AlarmBox = new TAlarmBox(*Form1, Form1);
 }

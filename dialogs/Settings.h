@@ -1,17 +1,76 @@
 #pragma once
-// The settings dialog. Its controls are filled from the Settings record once,
-// at creation; the exit writes the settings keys from them.
+// The settings dialog. Made once at start-up, it fills its controls from the
+// Settings record then and keeps whatever they are left showing between
+// openings; the exit writes the settings keys from them. OK applies the
+// window behaviours, the start at login and writes the settings section.
+#include "i18n/Texts.h"
+#include "platform/WavePlayer.h"
 #include "settings/SettingsFile.h"
+#include "widgets/OpenFileDialog.h"
 #include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TaskList;
 
 class TSetBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetBox(QWidget *parent = nullptr);
+    explicit TSetBox(TaskList &list, QWidget *parent = nullptr);
+
+    void ApplyTexts(const TextLookup &text);
+
     // The values the settings keys are written from: the first seven from the
-    // controls, the sound from the Settings record.
+    // controls, the alarm sound and its file from the Settings record.
     SettingsRecord SettingsFromControls() const;
 
+    // The language files of the program folder, names less ".lng", in the
+    // order the folder listing gives them.
+    static QStringList LanguageNames(const QStringList &folders);
+
+    QGroupBox *GroupBox2 = nullptr;
+    QCheckBox *CheckBox3 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QCheckBox *CheckBox2 = nullptr;
+    QCheckBox *CheckBox7 = nullptr;
+    QCheckBox *CheckBox4 = nullptr;
+    QCheckBox *CheckBox5 = nullptr;
+    QCheckBox *CheckBox6 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+    OpenFileDialog OpenDialog1;
+    WavePlayer WavePlayer2;
+
+    // The handlers. OKBtnClick raises its failures; the events that run the
+    // handlers hand failures to the unexpected-error handler.
+    void FormCreate();
+    void FormShow();
+    void CheckBox2Click();
+    void CheckBox6Click();
+    void Edit1Change();
+    void Button1Click();
+    void SpeedButton1Click();
+    void ComboBox1Click();
+    void OKBtnClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
-    SettingsRecord m_controls;
+    void OKBtnPressed();
+    void setEdit1(const QString &text);
+
+    TaskList &m_list;
 };

@@ -28,6 +28,7 @@ TIDE_ERROR_KIND(EFOpenError, EStreamError)     // "Cannot open file %s"
 TIDE_ERROR_KIND(EFCreateError, EStreamError)   // "Cannot create file %s"
 TIDE_ERROR_KIND(EWriteError, EStreamError)     // "Cannot write file %s"
 TIDE_ERROR_KIND(EIniFileException, Exception)  // "Unable to write to %s"
+TIDE_ERROR_KIND(EAutostartError, Exception)    // "Unable to write to %s": the start-at-login entry
 TIDE_ERROR_KIND(EConvertError, Exception)      // a text that is no date, time or number
 TIDE_ERROR_KIND(ERangeError, Exception)        // data the file format cannot hold
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the dialogs may do to the task list: read the rows and the selected
 // row, add, change and remove a row, put the rows in order and rebuild the
-// alarm schedule. The main window implements it; dialog tests use a fake.
+// alarm schedule; and what the settings dialog applies to the main window.
+// The main window implements it; dialog tests use a fake.
 class TaskModel;
 struct TaskRow;
 
@@ -20,4 +21,10 @@ public:
     virtual void SortRows() = 0;
     // Raises when an alarm text does not convert.
     virtual void RebuildAlarms() = 0;
+
+    virtual void ApplyStayOnTop(bool on) = 0;
+    virtual void ApplyTrayIcon(bool on) = 0;
+    virtual void ApplyScreenMagnet(bool on) = 0;
+    // Every window takes the texts of the language the Settings record names.
+    virtual void ApplyLanguage() = 0;
 };

@@ -46,7 +46,7 @@ class TestMainWindow : public QObject {
     {
         Form1 = new TForm1;
         Form1->FormCreate();
-        SetBox = new TSetBox;
+        SetBox = new TSetBox(*Form1);
     }
 
 private slots:
@@ -244,6 +244,9 @@ private slots:
         QCOMPARE(back.ReadString(SettingsFile::SectionSettings, QStringLiteral("Foo"), {}), QStringLiteral("bar"));
         SettingsRecord expected;
         expected.TrayIconStart = true;
+        // The language comes from the settings dialog's list, empty in a
+        // folder without language files.
+        expected.Language = QString();
         QCOMPARE(SettingsFile::ReadSettingsSection(back), expected);
         const QByteArray text = readFile(ini());
         QVERIFY(text.startsWith("; mine\n"));

@@ -1,0 +1,260 @@
+// The settings dialog against a fake task list: filling from the record, the
+// language list, the handlers that change the record at once, OK's steps in
+// their order and what Storno leaves for the exit.
+#include "dialogs/Settings.h"
+#include "i18n/Texts.h"
+#include "platform/IniFile.h"
+#include "settings/CurrentSettings.h"
+#include "support/ProgramFolder.h"
+#include "testlib/FakeTaskList.h"
+#include "testlib/TestSupport.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/OpenFileDialog.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestSetBox : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<FakeTaskList> m_fake;
+    QStringList m_boxes;
+
+    QString iniPath() const { return m_folder->filePath(u"Tidemarkpost.ini"_s); }
+    QString entryPath() const { return m_config->filePath(u"autostart/Tidemarkpost.desktop"_s); }
+
+    // The keys of the settings file as written, in their order.
+    QStringList settingsLines() const
+    {
+        QStringList lines;
+        for (const QByteArray &l : TestSupport::readFile(iniPath()).split('\n'))
+            if (l.contains('='))
+                lines << QString::fromUtf8(l.trimmed());
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_config = std::make_unique<QTemporaryDir>();
+        SetProgramFolderForTests(m_folder->path());
+        qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
+        Settings = SettingsRecord();
+        m_fake = std::make_unique<FakeTaskList>();
+        m_boxes.clear();
+        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
+            m_boxes << r.text;
+            return MessageBoxes::Result::Ok;
+        });
+    }
+    void cleanup()
+    {
+        MessageBoxes::SetTestHook({});
+        OpenFileDialog::SetTestHook({});
+    }
+
+    void fillsFromTheRecord_data()
+    {
+        QTest::addColumn<bool>("trayIcon");
+        QTest::addColumn<bool>("alarmSound");
+        QTest::addRow("all on") << true << true;
+        QTest::addRow("tray off, start-hidden kept") << false << true;
+        QTest::addRow("sound off") << true << false;
+    }
+    void fillsFromTheRecord()
+    {
+        QFETCH(bool, trayIcon);
+        QFETCH(bool, alarmSound);
+        Settings = {u"x"_s, true, trayIcon, true, true, false, true, alarmSound, u"/s/ding.wav"_s};
+        TSetBox box(*m_fake);
+        QCOMPARE(box.CheckBox1->isChecked(), true);
+        QCOMPARE(box.CheckBox2->isChecked(), trayIcon);
+        QCOMPARE(box.CheckBox7->isChecked(), true);
+        QCOMPARE(box.CheckBox7->isEnabled(), trayIcon);
+        QCOMPARE(box.CheckBox3->isChecked(), true);
+        QCOMPARE(box.CheckBox4->isChecked(), false);
+        QCOMPARE(box.CheckBox5->isChecked(), true);
+        QCOMPARE(box.CheckBox6->isChecked(), alarmSound);
+        for (QWidget *w : {(QWidget *)box.Edit1, (QWidget *)box.SpeedButton1, (QWidget *)box.Button1})
+            QCOMPARE(w->isEnabled(), alarmSound);
+        QCOMPARE(box.Edit1->text(), u"/s/ding.wav"_s);
+        QCOMPARE(box.Edit1->toolTip(), u"/s/ding.wav"_s);
+        QCOMPARE(box.windowTitle(), u"Nastavenie"_s);
+        QCOMPARE(box.CheckBox3->text(), u"Spúšťať pri prihlásení"_s);
+
+        // The handlers keep the enabling rules; a disabled box keeps its tick.
+        box.CheckBox2->click();
+        QCOMPARE(box.CheckBox7->isEnabled(), !trayIcon);
+        QVERIFY(box.CheckBox7->isChecked());
+        box.CheckBox6->click();
+        QCOMPARE(Settings.AlarmSound, !alarmSound);
+        QCOMPARE(box.Button1->isEnabled(), !alarmSound);
+    }
+
+    void languageList_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("selected");   // empty: none; "<empty>": the ".lng" entry
+        QTest::addRow("same case") << u"A"_s << u"A"_s;
+        QTest::addRow("other case") << u"a"_s << u"A"_s;
+        QTest::addRow("non-ASCII other case") << u"čEŠTINA"_s << u"Čeština"_s;
+        QTest::addRow("empty selects the .lng entry") << QString() << u"<empty>"_s;
+        QTest::addRow("no match") << u"Deutsch"_s << QString();
+        QTest::addRow("extension spelled otherwise") << u"b"_s << QString();
+    }
+    void languageList()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, selected);
+        QDir dir(m_folder->path());
+        for (const char *name : {"A.lng", "b.LNG", ".lng", ".x.lng", "r.lng", "Čeština.lng", "notes.txt"})
+            TestSupport::writeFile(dir.filePath(QString::fromUtf8(name)), "[x]\n");
+        QFile::setPermissions(dir.filePath(u"r.lng"_s), QFile::ReadOwner);
+        QVERIFY(dir.mkdir(u"d.lng"_s));
+
+        Settings.Language = language;
+        TSetBox box(*m_fake);
+        QStringList shown;
+        for (int i = 0; i < box.ComboBox1->count(); ++i)
+            shown << box.ComboBox1->itemText(i);
+        QStringList expected{u"A"_s, QString(), u".x"_s, u"r"_s, u"Čeština"_s};
+        QStringList sortedShown = shown;
+        sortedShown.sort();
+        expected.sort();
+        QCOMPARE(sortedShown, expected);
+        // The folder listing's order, not a sorted one.
+        QCOMPARE(shown, QDir(m_folder->path(), u"*.lng"_s, QDir::Unsorted, QDir::Files | QDir::Hidden | QDir::CaseSensitive)
+                            .entryList()
+                            .replaceInStrings(u".lng"_s, QString()));
+
+        if (selected.isEmpty()) {
+            QCOMPARE(box.ComboBox1->currentIndex(), -1);
+            QCOMPARE(box.SettingsFromControls().Language, QString());
+        } else {
+            QCOMPARE(box.ComboBox1->currentText(), selected == u"<empty>"_s ? QString() : selected);
+            QVERIFY(box.ComboBox1->currentIndex() >= 0);
+        }
+        QVERIFY(m_fake->applied.isEmpty());   // selecting at filling is no pick
+
+        // Picking applies the language at once.
+        const int cz = shown.indexOf(u"Čeština"_s);
+        box.ComboBox1->setCurrentIndex(cz);
+        emit box.ComboBox1->activated(cz);
+        QCOMPARE(Settings.Language, u"Čeština"_s);
+        QCOMPARE(m_fake->applied, QStringList{u"Language"_s});
+    }
+
+    void okAppliesThenWrites()
+    {
+        Settings.AlarmSoundFile = u"a b.wav"_s;
+        TSetBox box(*m_fake);
+        box.CheckBox1->click();   // stay on top on
+        box.CheckBox2->click();   // tray icon off; start-hidden disabled...
+        box.CheckBox7->setChecked(true);   // ...with its tick kept from before
+        box.CheckBox3->click();   // start at login on
+        QStringList fileAtApply;
+        bool entryAtMagnet = false;
+        m_fake->onApply = [&] {
+            fileAtApply << (QFile::exists(iniPath()) ? u"written"_s : u"none"_s);
+            if (m_fake->applied.last().startsWith(u"ScreenMagnet"_s))
+                entryAtMagnet = QFile::exists(entryPath());
+        };
+
+        box.OKBtn->click();
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+        QCOMPARE(m_fake->applied, (QStringList{u"StayOnTop=1"_s, u"TrayIcon=0"_s, u"ScreenMagnet=1"_s}));
+        QCOMPARE(fileAtApply, (QStringList{u"none"_s, u"none"_s, u"none"_s}));
+        QVERIFY(entryAtMagnet);
+        QCOMPARE(settingsLines(), (QStringList{u"Language="_s, u"StayOnTop=1"_s, u"TrayIcon=0"_s, u"TrayIconstart=1"_s,
+                                               u"AutoRun=1"_s, u"ScreenMagnet=1"_s, u"NoTerminSortEnd=0"_s,
+                                               u"AlarmSound=1"_s, u"AlarmSoundFile=a b.wav"_s}));
+        // OK changes none of the six settings the record keeps for the run.
+        QCOMPARE(Settings.StayOnTop, false);
+        QCOMPARE(Settings.TrayIcon, true);
+        QVERIFY(m_boxes.isEmpty());
+
+        box.CheckBox3->click();   // start at login off: the entry goes
+        box.OKBtn->click();
+        QVERIFY(!QFile::exists(entryPath()));
+        QVERIFY(settingsLines().contains(u"AutoRun=0"_s));
+        box.OKBtn->click();   // and a missing entry is no error
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void refusedAutostartSkipsTheRest()
+    {
+        // A file where the autostart folder should be: no one can write there.
+        TestSupport::writeFile(m_config->filePath(u"autostart"_s), "x");
+        TSetBox box(*m_fake);
+        box.CheckBox3->click();
+        box.OKBtn->click();
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+        QCOMPARE(m_fake->applied, (QStringList{u"StayOnTop=0"_s, u"TrayIcon=1"_s}));
+        QVERIFY(!QFile::exists(iniPath()));
+        QCOMPARE(m_boxes, QStringList{Texts::Builtin(TextId::Error)});
+        const QByteArray log = TestSupport::readFile(m_folder->filePath(u"error.log"_s));
+        QVERIFY2(log.contains("EAutostartError") && log.contains(m_config->filePath(u"autostart"_s).toUtf8()), log.constData());
+    }
+
+    void stornoKeepsTheControlsForTheExit()
+    {
+        TSetBox box(*m_fake);
+        box.show();
+        box.activateWindow();
+        QTRY_VERIFY(box.OKBtn->hasFocus());
+        box.CheckBox5->click();
+        box.CheckBox6->click();   // the sound goes off at once
+        box.Edit1->setText(u"x.wav"_s);
+        QCOMPARE(Settings.AlarmSoundFile, u"x.wav"_s);
+        QCOMPARE(box.Edit1->toolTip(), u"x.wav"_s);
+        box.CancelBtn->click();
+        QCOMPARE(box.result(), int(QDialog::Rejected));
+        QVERIFY(m_fake->applied.isEmpty());
+        QVERIFY(!QFile::exists(iniPath()));
+        QVERIFY(box.CheckBox5->isChecked());
+
+        const SettingsRecord written = box.SettingsFromControls();
+        QCOMPARE(written.NoTerminSortEnd, true);
+        QCOMPARE(written.AlarmSound, false);
+        QCOMPARE(written.AlarmSoundFile, u"x.wav"_s);
+        QCOMPARE(Settings.NoTerminSortEnd, false);
+    }
+
+    void browseRemembersTheLastFile()
+    {
+        QStringList startedAt;
+        std::optional<QString> answer = m_folder->filePath(u"ring.wav"_s);
+        OpenFileDialog::SetTestHook([&](const QString &fileName, const QString &filter) {
+            startedAt << fileName;
+            [&] { QCOMPARE(filter, u"Wave Files (*.wav)"_s); }();
+            return answer;
+        });
+        TSetBox box(*m_fake);
+        box.Button1->click();
+        QCOMPARE(Settings.AlarmSoundFile, m_folder->filePath(u"ring.wav"_s));
+        QCOMPARE(box.Edit1->text(), Settings.AlarmSoundFile);
+        QCOMPARE(box.Edit1->toolTip(), Settings.AlarmSoundFile);
+
+        answer.reset();   // cancelled: the record keeps its file and the box shows it
+        box.Edit1->setText(u"typed.wav"_s);
+        box.Button1->click();
+        QCOMPARE(Settings.AlarmSoundFile, u"typed.wav"_s);
+        QCOMPARE(box.Edit1->text(), u"typed.wav"_s);
+        QCOMPARE(startedAt, (QStringList{QString(), m_folder->filePath(u"ring.wav"_s)}));
+    }
+};
+
+QTEST_MAIN(TestSetBox)
+#include "tst_setbox.moc"
