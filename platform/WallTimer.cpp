@@ -57,10 +57,10 @@ void WallTimer::armSystem()
     // the earliest moment it gets is one nanosecond after the epoch.
     const qint64 ms = m_moment.isValid() ? qMax<qint64>(m_moment.toMSecsSinceEpoch(), 0) : 0;
     if (m_fd >= 0) {
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(ms / 1000);
-        spec.it_value.tv_nsec = long(ms % 1000) * 1000000L + (ms == 0 ? 1 : 0);
-        if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+        itimerspec due{};
+        due.it_value.tv_sec = time_t(ms / 1000);
+        due.it_value.tv_nsec = long(ms % 1000) * 1000000L + (ms == 0 ? 1 : 0);
+        if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) != 0)
             qWarning("WallTimer: timerfd_settime failed (errno %d)", errno);
         return;
     }
