@@ -2,9 +2,8 @@
 #include "alarms/Snooze.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/InstallLayout.h"
 #include "settings/CurrentSettings.h"
-#include "support/ProgramFolder.h"
+#include "support/AlarmSound.h"
 #include "support/AppException.h"
 #include "tasks/RowTexts.h"
 #include "tasks/TaskList.h"
@@ -124,12 +123,8 @@ void TAlarmBox::FormShow()
     Label1->setText(HandOver.AlarmTermin);
     Label2->setPlainText(HandOver.AlarmText);
     ComboBox1->setCurrentIndex(Snooze::Minutes);
-    if (Settings.AlarmSound) {
-        // Started from a menu or at login the current folder is the home
-        // folder: a relative name means the program's own files.
-        WavePlayer1.FileName = InstallLayout::FindFile(SharedFolders(), Settings.AlarmSoundFile);
-        WavePlayer1.Play();
-    }
+    if (Settings.AlarmSound)
+        PlayAlarmSound(WavePlayer1, Settings.AlarmSoundFile);
     PotvrdBtn->setFocus();
 }
 

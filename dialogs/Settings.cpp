@@ -1,9 +1,9 @@
 #include "dialogs/Settings.h"
 #include "BuildSettings.h"
-#include "platform/InstallLayout.h"
 #include "settings/Autostart.h"
 #include "settings/CurrentSettings.h"
 #include "platform/IniFile.h"
+#include "support/AlarmSound.h"
 #include "support/AppException.h"
 #include "support/ProgramFolder.h"
 #include "tasks/TaskList.h"
@@ -215,14 +215,7 @@ void TSetBox::Button1Click()
     setEdit1(Settings.AlarmSoundFile);
 }
 
-void TSetBox::SpeedButton1Click()
-{
-    // A relative name is found where the alarm finds it, never in the folder
-    // the program was started from.
-    const QString name = Settings.AlarmSoundFile;
-    WavePlayer2.FileName = name.isEmpty() ? QString() : InstallLayout::FindFile(SharedFolders(), name);
-    WavePlayer2.Play();
-}
+void TSetBox::SpeedButton1Click() { PlayAlarmSound(WavePlayer2, Settings.AlarmSoundFile); }
 
 void TSetBox::ComboBox1Click()
 {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -253,6 +254,32 @@ private slots:
         QCOMPARE(Settings.AlarmSoundFile, u"typed.wav"_s);
         QCOMPARE(box.Edit1->text(), u"typed.wav"_s);
         QCOMPARE(startedAt, (QStringList{QString(), m_folder->filePath(u"ring.wav"_s)}));
+    }
+
+    void playButtonPlaysTheRecordsSound_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("played");   // "%1": the program folder
+        QTest::addColumn<int>("requests");
+        QTest::addRow("beside the program") << u"chime.wav"_s << u"%1/chime.wav"_s << 1;
+        QTest::addRow("absolute") << u"/nowhere/x.wav"_s << u"/nowhere/x.wav"_s << 1;
+        QTest::addRow("empty plays nothing") << QString() << QString() << 0;
+    }
+    void playButtonPlaysTheRecordsSound()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, played);
+        QFETCH(int, requests);
+        TestSupport::writeFile(m_folder->filePath(u"chime.wav"_s), "not a wave");
+        TSetBox box(*m_fake);
+        box.Edit1->setText(typed);
+        QSignalSpy ended(&box.WavePlayer2, &WavePlayer::finished);
+        box.SpeedButton1->click();
+        QCOMPARE(box.WavePlayer2.FileName, played.contains(u'%') ? played.arg(m_folder->path()) : played);
+        // Every request ends in `finished`, played or not (there may be no
+        // sound server here).
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), requests, 10000);
+        box.WavePlayer2.Stop();
     }
 };
 
