@@ -1,19 +1,26 @@
 // Language files on the windows: every key reaches each of its targets and
-// no other, a run without a file brings the built-in texts back, and the
-// texts no language changes stay.
+// no other, a run without a file brings the built-in texts back, the texts
+// no language changes stay, and a language picked in the open settings
+// dialog shows at once and outlasts Storno.
 #include "testlib/TestSupport.h"
 #include "testlib/Windows.h"
 #include "dialogs/Alarm.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "tasks/TaskModel.h"
+#include "platform/IniFile.h"
+#include "settings/SettingsFile.h"
 #include "widgets/CheckGroupBox.h"
+#include "widgets/MessageBoxes.h"
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +61,8 @@ QList<Target> targets()
         {T::ButtonOk, "NewBox.OKBtn", [] { return NewBox->OKBtn->text(); }},
         {T::ButtonCancel, "DelBox.CancelBtn", [] { return DelBox->CancelBtn->text(); }},
         {T::ButtonCancel, "NewBox.CancelBtn", [] { return NewBox->CancelBtn->text(); }},
+        {T::ButtonOk, "SetBox.OKBtn", [] { return SetBox->OKBtn->text(); }},
+        {T::ButtonCancel, "SetBox.CancelBtn", [] { return SetBox->CancelBtn->text(); }},
         {T::NewEditLabel, "NewBox.Label1", [] { return NewBox->Label1->text(); }},
         {T::GroupTermin, "NewBox.GroupBox1", [] { return NewBox->GroupBox1->title(); }},
         {T::GroupTerminLabelDate, "NewBox.Label2", [] { return NewBox->Label2->text(); }},
@@ -62,6 +71,18 @@ QList<Target> targets()
         {T::GroupAlarmLabelTime, "NewBox.Label4", [] { return NewBox->Label4->text(); }},
         {T::DelTitle, "DelBox caption", [] { return DelBox->windowTitle(); }},
         {T::DelLabel, "DelBox.Label1", [] { return DelBox->Label1->text(); }},
+        {T::SettingsTitle, "SetBox caption", [] { return SetBox->windowTitle(); }},
+        {T::GroupApplication, "SetBox.GroupBox2", [] { return SetBox->GroupBox2->title(); }},
+        {T::CheckboxAutorun, "SetBox.CheckBox3", [] { return SetBox->CheckBox3->text(); }},
+        {T::CheckboxStayOnTop, "SetBox.CheckBox1", [] { return SetBox->CheckBox1->text(); }},
+        {T::CheckboxTrayIcon, "SetBox.CheckBox2", [] { return SetBox->CheckBox2->text(); }},
+        {T::CheckboxTrayIconStart, "SetBox.CheckBox7", [] { return SetBox->CheckBox7->text(); }},
+        {T::CheckboxScreenMagnet, "SetBox.CheckBox4", [] { return SetBox->CheckBox4->text(); }},
+        {T::CheckboxNoTerminSort, "SetBox.CheckBox5", [] { return SetBox->CheckBox5->text(); }},
+        {T::CheckboxAlarmSound, "SetBox.CheckBox6", [] { return SetBox->CheckBox6->text(); }},
+        {T::ButtonBrowseAlarmSound, "SetBox.Button1", [] { return SetBox->Button1->text(); }},
+        {T::GroupLocalization, "SetBox.GroupBox1", [] { return SetBox->GroupBox1->title(); }},
+        {T::LabelLanguage, "SetBox.Label1", [] { return SetBox->Label1->text(); }},
         {T::AlarmTitle, "AlarmBox caption", [] { return AlarmBox->windowTitle(); }},
         {T::GroupSnooze, "AlarmBox.GroupBox1", [] { return AlarmBox->GroupBox1->title(); }},
         {T::ComboSnoozeMin, "AlarmBox unit 0", [] { return AlarmBox->ComboBox1->itemText(0); }},
@@ -141,6 +162,9 @@ private slots:
     {
         QFETCH(int, id);
         const TextEntry &e = Texts::Entry(TextId(id));
+        const QList<Target> all = targets();
+        QVERIFY2(std::any_of(all.begin(), all.end(), [id](const Target &t) { return int(t.id) == id; }),
+                 "the key has no target in the table");
         const QString marked = u"«"_s + e.key.toString() + u" ř»"_s;
         writeLanguage(u"Marked"_s, '[' + e.section.toUtf8() + "]\n" + e.key.toUtf8() + '=' + marked.toUtf8() + '\n');
         apply(u"Marked"_s);
@@ -196,6 +220,55 @@ private slots:
         // A later plain hint is a plain tool tip again.
         apply(u"Nowhere"_s);
         QCOMPARE(Form1->ToolButton1->toolTip(), Texts::Builtin(TextId::ToolButtonNewHint));
+    }
+
+    void pickingALanguageInTheOpenSettingsSwitchesAtOnce()
+    {
+        for (const char *name : {"English.lng", "Česky.lng"}) {
+            const QString file = QString::fromUtf8(name);
+            QVERIFY(QFile::copy(TestSupport::fixture(u"../../i18n/"_s + file), m_folder.filePath(file)));
+        }
+        // The list is gathered when the dialog is made: after the files came.
+        delete SetBox;
+        SetBox = new TSetBox(*Form1, Form1);
+        Form1->show();
+        SetBox->show();
+        // The user's pick: the entry becomes current, then `activated` runs.
+        const auto pick = [](const QString &language) {
+            const int i = SetBox->ComboBox1->findText(language);
+            if (i >= 0) {
+                SetBox->ComboBox1->setCurrentIndex(i);
+                emit SetBox->ComboBox1->activated(i);
+            }
+            return i >= 0;
+        };
+        const auto shown = [] {
+            return QStringList{SetBox->windowTitle(),     SetBox->OKBtn->text(),  SetBox->CancelBtn->text(),
+                               SetBox->CheckBox3->text(), Form1->MenuNew->text(), header(TaskModel::ColTask)};
+        };
+
+        QVERIFY(pick(u"English"_s));
+        QCOMPARE(shown(), (QStringList{u"Settings"_s, u"OK"_s, u"Cancel"_s, u"Start at login"_s, u"New..."_s, u"Task"_s}));
+        QVERIFY(pick(u"Česky"_s));
+        const QStringList czech{u"Nastavení"_s, u"OK"_s, u"Zrušit"_s, u"Spouštět po přihlášení"_s, u"Nový..."_s, u"Úkol"_s};
+        QCOMPARE(shown(), czech);
+        QVERIFY(SetBox->isVisible());
+
+        // Storno undoes nothing: the texts stay, and so does the pick.
+        SetBox->CancelBtn->click();
+        QVERIFY(!SetBox->isVisible());
+        QCOMPARE(shown(), czech);
+        QCOMPARE(Settings.Language, u"Česky"_s);
+        SetBox->show();   // the next opening shows the pick as it was left
+        QCOMPARE(SetBox->ComboBox1->currentText(), u"Česky"_s);
+        SetBox->hide();
+
+        MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
+        const bool closed = Form1->close();
+        MessageBoxes::SetTestHook({});
+        QVERIFY(closed);
+        const IniFile written(m_folder.filePath(SettingsFile::FileName));
+        QCOMPARE(written.ReadString(SettingsFile::SectionSettings, SettingsFile::KeyLanguage, u"unwritten"_s), u"Česky"_s);
     }
 };
 
