@@ -32,6 +32,7 @@ E2E_TITLE_ALARM='^Alarm$'
 E2E_TITLE_NEW='^Nová úloha$'
 E2E_TITLE_EDIT='^Editovať úlohu$'
 E2E_TITLE_DELETE='^Vymazanie$'
+E2E_TITLE_SETTINGS='^Nastavenie$'
 
 # Places in the main window, in pixels from its client area's top left at
 # scale 1: the list starts below the toolbar, its rows below the header.
@@ -40,6 +41,8 @@ E2E_HEADER_HEIGHT=20
 E2E_ROW_MIDDLE=8          # from a row's top
 E2E_CHECK_BOX_X=10        # the first column's check box
 E2E_ROW_TEXT_X=80         # a row's text, clear of its check box
+E2E_SETTINGS_BUTTON_X=92  # the tool bar's fifth button (settings)
+E2E_SETTINGS_BUTTON_Y=15
 
 # How long to wait for what a person would see happen soon. Generous: the
 # machine may be busy, and a wait ends as soon as the thing is there.
@@ -399,3 +402,55 @@ e2e_click_tray_icon() {
 
 # Whether the window is among the window manager's managed windows.
 e2e_managed() { xprop -root _NET_CLIENT_LIST | tr ',#' '  ' | grep -qiw "$(printf '0x%x' "$1")"; }
+
+# e2e_open_settings MAIN [SCALE [TITLE]]: opens the settings dialog with the
+# tool bar's button and prints the dialog's id; returns 1 when it never shows.
+e2e_open_settings() {
+  local main="$1" scale="${2:-1}" title="${3:-$E2E_TITLE_SETTINGS}" x y _w _h
+  e2e_activate "$main"
+  read -r x y _w _h < <(e2e_geometry "$main")
+  xdotool mousemove "$((x + E2E_SETTINGS_BUTTON_X * scale))" "$((y + E2E_SETTINGS_BUTTON_Y * scale))" click 1
+  e2e_wait_window "$title"
+}
+
+# A PulseAudio server of our own whose default sink is a null sink, reachable
+# only through a folder of ours. The program and the tools below reach it
+# with E2E_PULSE_ENV (pass "${E2E_PULSE_ENV[@]}" to e2e_launch).
+e2e_start_pulse() {
+  local run="$E2E_WORK/pulse"
+  mkdir -p "$run/runtime" "$run/home"
+  chmod 700 "$run/runtime"
+  E2E_PULSE_ENV=(HOME="$run/home" PULSE_SERVER="unix:$run/runtime/pulse/native")
+  env HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --load="module-native-protocol-unix auth-anonymous=1" \
+    --load="module-null-sink sink_name=e2e_sink" >"$E2E_WORK/pulse.log" 2>&1 &
+  E2E_PIDS+=($!)
+  e2e_poll 30 e2e_pactl info >/dev/null || { cat "$E2E_WORK/pulse.log" >&2; fail "pulseaudio does not answer"; }
+  e2e_pactl set-default-sink e2e_sink
+}
+e2e_pactl() { env "${E2E_PULSE_ENV[@]}" pactl "$@"; }
+
+# Whether something plays into the sink now (a recording is no sink input).
+e2e_sound_playing() { [ -n "$(e2e_pactl list short sink-inputs)" ]; }
+e2e_no_sound_playing() { ! e2e_sound_playing; }
+
+# Records the null sink's monitor into a wave file until e2e_stop_recording;
+# returns once the recording keeps pace with the clock (until a low-latency
+# client is attached the null sink runs ahead of it).
+e2e_start_recording() {
+  E2E_RECORDING="$1"
+  env "${E2E_PULSE_ENV[@]}" parecord --latency-msec=10 --device=e2e_sink.monitor --file-format=wav "$1" &
+  E2E_RECORDER_PID=$!
+  E2E_PIDS+=($E2E_RECORDER_PID)
+  e2e_poll "$E2E_TIMEOUT" e2e_file_over "$1" 20000 || fail "the recording does not start"
+}
+e2e_file_over() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt "$2" ]; }
+e2e_stop_recording() {
+  kill -INT "$E2E_RECORDER_PID"
+  wait "$E2E_RECORDER_PID" 2>/dev/null || true
+  cp "$E2E_RECORDING" "$TIDE_ARTIFACTS/${E2E_NAME}-$(basename "$E2E_RECORDING")"
+}
+
+# Checks a recording: analyse_clip.py's options (lengths, bands, silence).
+e2e_analyse() { python3 "$E2E_DIR/analyse_clip.py" "$@"; }

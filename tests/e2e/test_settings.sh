@@ -5,19 +5,6 @@
 # (the language empty: the program folder has no language files).
 source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
 
-E2E_TITLE_SETTINGS='^Nastavenie$'
-# The tool bar's fifth button (settings), from the client area's top left.
-SETTINGS_BUTTON_X=${SETTINGS_BUTTON_X:-92}
-SETTINGS_BUTTON_Y=15
-
-open_settings() {
-  local main="$1" scale="${2:-1}" x y _w _h
-  e2e_activate "$main"
-  read -r x y _w _h < <(e2e_geometry "$main")
-  xdotool mousemove "$((x + SETTINGS_BUTTON_X * scale))" "$((y + SETTINGS_BUTTON_Y * scale))" click 1
-  e2e_wait_window "$E2E_TITLE_SETTINGS"
-}
-
 above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
 
 e2e_start_display 1024x768x24
@@ -26,7 +13,7 @@ export XDG_CONFIG_HOME="$E2E_WORK/config"
 
 e2e_launch LC_ALL=sk_SK.UTF-8 XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
-box=$(open_settings "$main") || { e2e_screenshot no-dialog; fail "the tool bar did not open the settings"; }
+box=$(e2e_open_settings "$main") || { e2e_screenshot no-dialog; fail "the tool bar did not open the settings"; }
 e2e_screenshot dialog-scale1
 # The focus starts on OK; Tab passes Storno to the first check box (start
 # at login), then stay on top, then the tray icon.
@@ -53,7 +40,7 @@ e2e_exit "$main"
 sed -i 's/^StayOnTop=1/StayOnTop=0/' "$E2E_INI"
 e2e_launch LC_ALL=sk_SK.UTF-8 QT_SCALE_FACTOR=2
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window at scale 2"
-box=$(open_settings "$main" 2) || fail "the tool bar did not open the settings at scale 2"
+box=$(e2e_open_settings "$main" 2) || fail "the tool bar did not open the settings at scale 2"
 e2e_screenshot dialog-scale2
 e2e_keys "$box" Escape
 e2e_wait_no_window "$E2E_TITLE_SETTINGS" "Esc did not close the dialog"
