@@ -27,7 +27,10 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    // A check box rather than a list item: the desktop bridge of our Qt
+    // drops the checkable state, and a reader says "not checked" only of
+    // what it knows can be checked.
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
     void setText(QAccessible::Text, const QString &) override {}
 
     int row() const { return m_index.row(); }
@@ -172,7 +175,7 @@ QAccessibleInterface *TaskListAccessible::child(int index) const
 
 int TaskListAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
-    if (!child || child->role() != QAccessible::ListItem || child->parent() == nullptr
+    if (!child || child->object() || child->role() != QAccessible::CheckBox || !child->parent()
         || child->parent()->object() != view())
         return -1;
     return static_cast<const TaskRowAccessible *>(child)->row();

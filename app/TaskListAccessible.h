@@ -1,7 +1,7 @@
 #pragma once
 // What assistive technology sees of the task list: a list whose items are
-// the rows, each spoken as one line (the model's Qt::AccessibleTextRole),
-// with the done check box as its checkable state and a "toggle" action. The
+// the rows, each a check box (the done flag) spoken as one line (the model's
+// Qt::AccessibleTextRole), with a "toggle" action. The
 // alarm columns, never on screen, are not exposed; neither is the header.
 #include <QAccessibleWidget>
 #include <QHash>

@@ -5,6 +5,7 @@
 #include "i18n/Texts.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskFile.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBoxes.h"
 #include "tasks/TaskModel.h"
 #include <QHeaderView>
@@ -87,6 +88,7 @@ TaskListView::TaskListView(QWidget *parent) : QTreeView(parent)
     setAutoFillBackground(true);
 
     TaskListAccessible::InstallFactory();
+    Accessible::Renew(this);
 }
 
 void TaskListView::setTaskModel(TaskModel *model)

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/Commands.h"
+#include "widgets/Accessible.h"
 #include "widgets/Icons.h"
 #include "app/TaskListView.h"
 #include "app/ToolBarEdges.h"
@@ -96,6 +97,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
         return true;
     }();
     Q_UNUSED(accessibleAsWindow);
+    Accessible::Renew(this);
 
     // The list's font: 8 points of the platform's sans-serif.
     QFont listFont(QStringLiteral("Sans Serif"));

@@ -8,7 +8,7 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskList.h"
 #include "tasks/TaskModel.h"
-#include "widgets/AccessiblePicker.h"
+#include "widgets/Accessible.h"
 #include "widgets/CheckGroupBox.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/WindowPlacement.h"
@@ -50,7 +50,11 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 template <typename Edit>
 class Picker : public Edit, public AccessiblePickerMark {
 public:
-    explicit Picker(QWidget *parent) : Edit(parent) { AccessiblePicker::InstallFactory(); }
+    explicit Picker(QWidget *parent) : Edit(parent)
+    {
+        AccessiblePicker::InstallFactory();
+        Accessible::Renew(this);
+    }
     QDateTimeEdit *pickerEdit() override { return this; }
     QLineEdit *pickerLineEdit() override { return Edit::lineEdit(); }
 

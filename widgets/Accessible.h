@@ -1,5 +1,6 @@
 #pragma once
-// What assistive technology sees of a date or time picker: a spin box whose
+// Accessibility interfaces of our own widgets. What assistive technology
+// sees of a date or time picker: a spin box whose
 // value is the text it shows, and whose number changes with every change of
 // that text, so that each new date or time is spoken (Qt's own interface
 // gives a date or time the number 0, and a reader skips an unchanged value).
@@ -13,6 +14,14 @@ public:
     // The text field that shows the date or time.
     virtual QLineEdit *pickerLineEdit() = 0;
 };
+
+namespace Accessible {
+// Qt makes an object's interface at the first event about it, which may come
+// while the object is still being built and is not yet of its own class:
+// a widget with an interface of its own calls this at the end of its
+// constructor, so that the next question gets the right one.
+void Renew(QObject *object);
+}
 
 namespace AccessiblePicker {
 // Makes the pickers' interface known to Qt; any number of calls.

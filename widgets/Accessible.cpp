@@ -1,4 +1,4 @@
-#include "widgets/AccessiblePicker.h"
+#include "widgets/Accessible.h"
 #include <QAccessibleWidget>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -7,7 +7,29 @@
 namespace {
 class PickerAccessible : public QAccessibleWidget, public QAccessibleValueInterface, public QAccessibleTextInterface {
 public:
-    PickerAccessible(QWidget *w, AccessiblePickerMark *mark) : QAccessibleWidget(w, QAccessible::SpinBox), m_mark(mark) {}
+    PickerAccessible(QWidget *w, AccessiblePickerMark *mark) : QAccessibleWidget(w, QAccessible::SpinBox), m_mark(mark)
+    {
+    }
+
+    // The text field inside is the picker itself to a reader.
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << increaseAction() << decreaseAction();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == increaseAction())
+            edit()->stepUp();
+        else if (action == decreaseAction())
+            edit()->stepDown();
+        else
+            QAccessibleWidget::doAction(action);
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -86,6 +108,16 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     if (auto *mark = dynamic_cast<AccessiblePickerMark *>(object))
         return new PickerAccessible(static_cast<QWidget *>(object), mark);
     return nullptr;
+}
+}
+
+namespace Accessible {
+void Renew(QObject *object)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 }
 
