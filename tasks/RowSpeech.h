@@ -15,6 +15,7 @@ struct RowSpeechTexts {
     QString Alarm;      // "alarm at %1 %2": the alarm's date and time texts
 
     static RowSpeechTexts From(const TextLookup &text);
+    bool operator==(const RowSpeechTexts &) const = default;
 };
 
 namespace RowSpeech {

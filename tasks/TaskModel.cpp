@@ -229,6 +229,9 @@ void TaskModel::setBellIcons(const QIcon &yellow, const QIcon &grey)
 
 void TaskModel::setSpeechTexts(const RowSpeechTexts &texts)
 {
+    // Applied at every showing of the window: only new words are news.
+    if (texts == m_speech)
+        return;
     m_speech = texts;
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, ColTask), index(int(m_rows.size()) - 1, ColTask), {Qt::AccessibleTextRole});
