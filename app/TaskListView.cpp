@@ -1,9 +1,11 @@
 #include "app/TaskListView.h"
+#include "app/TaskListAccessible.h"
 #include "platform/Clock.h"
 #include "tasks/RowTexts.h"
 #include "i18n/Texts.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskFile.h"
+#include "widgets/Accessible.h"
 #include "widgets/MessageBoxes.h"
 #include "tasks/TaskModel.h"
 #include <QHeaderView>
@@ -84,6 +86,9 @@ TaskListView::TaskListView(QWidget *parent) : QTreeView(parent)
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
+
+    TaskListAccessible::InstallFactory();
+    Accessible::Renew(this);
 }
 
 void TaskListView::setTaskModel(TaskModel *model)
@@ -94,6 +99,56 @@ void TaskListView::setTaskModel(TaskModel *model)
     header()->resizeSection(1, 70);
     setColumnHidden(2, true);
     setColumnHidden(3, true);
+
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TaskListView::forgetAccessibleRows);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TaskListView::forgetAccessibleRows);
+    connect(model, &QAbstractItemModel::modelReset, this, &TaskListView::forgetAccessibleRows);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TaskListView::forgetAccessibleRows);
+    connect(model, &QAbstractItemModel::dataChanged, this, &TaskListView::accessibleRowsChanged);
+}
+
+void TaskListView::forgetAccessibleRows()
+{
+    if (!QAccessible::isActive())
+        return;
+    if (auto *iface = static_cast<TaskListAccessible *>(QAccessible::queryAccessibleInterface(this))) {
+        iface->forgetRows();
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TaskListView::accessibleRowsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (!QAccessible::isActive() || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    if (auto *iface = static_cast<TaskListAccessible *>(QAccessible::queryAccessibleInterface(this)))
+        iface->rowsChanged(topLeft.row(), bottomRight.row());
+}
+
+void TaskListView::announceRow(QAccessible::Event type, const QModelIndex &index)
+{
+    if (!QAccessible::isActive() || !index.isValid())
+        return;
+    QAccessibleEvent event(this, type);
+    event.setChild(index.row());
+    QAccessible::updateAccessibility(&event);
+}
+
+void TaskListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The tree view adds only a repaint for all-columns focus, which this
+    // list does not use, and an announcement by cell.
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus())
+        announceRow(QAccessible::Focus, current);
+}
+
+void TaskListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    announceRow(QAccessible::SelectionAdd, selected.indexes().value(0));
+    announceRow(QAccessible::SelectionRemove, deselected.indexes().value(0));
 }
 
 int TaskListView::selectedRow() const

@@ -2,6 +2,7 @@
 // The main window's task list: a report view over the task rows. Every row
 // drawn gets the drawing rule; after a paint pass that drew rows, the view
 // asks for the data file to be brought up to date.
+#include <QAccessible>
 #include <QSet>
 #include <QTreeView>
 
@@ -31,8 +32,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // Assistive technology sees one item per row (TaskListAccessible); the
+    // tree view's own announcements count cells of every column instead.
+    void announceRow(QAccessible::Event event, const QModelIndex &index);
+    void forgetAccessibleRows();
+    void accessibleRowsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
     TaskModel *m_model = nullptr;
     mutable bool m_drewRow = false;
     mutable QSet<QString> m_reportedTexts;

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/Commands.h"
+#include "widgets/Accessible.h"
 #include "widgets/Icons.h"
 #include "app/TaskListView.h"
 #include "app/ToolBarEdges.h"
@@ -43,6 +44,7 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 #include <QTimer>
+#include <QAccessibleWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -67,6 +69,15 @@ struct CommandSurfaces {
     std::array<QAction **, CommandCount> buttons, entries, trayEntries;
 };
 
+// The main window is a plain widget, which assistive technology would see as
+// a filler: it is the program's window.
+QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TForm1") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 CommandSurfaces surfacesOf(TForm1 &f)
 {
     return {{&f.ToolButton1, &f.ToolButton2, &f.ToolButton3, &f.ToolButton5, &f.ToolButton7, &f.ToolButton8},
@@ -81,6 +92,12 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
                    | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(ProductName);
     setWindowIcon(Icons::application());
+    static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(mainWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsWindow);
+    Accessible::Renew(this);
 
     // The list's font: 8 points of the platform's sans-serif.
     QFont listFont(QStringLiteral("Sans Serif"));
@@ -224,6 +241,9 @@ void TForm1::ApplyTexts(const TextLookup &text)
     }
     Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
     Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));
+    Tasks->setSpeechTexts(RowSpeechTexts::From(text));
+    ListView1->setAccessibleName(text(TextId::ListViewName).simplified());
+    ToolBar1->setAccessibleName(text(TextId::ToolBarName).simplified());
 }
 
 void TForm1::FormCreate()

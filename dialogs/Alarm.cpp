@@ -102,6 +102,9 @@ void TAlarmBox::ApplyTexts(const TextLookup &text)
         ComboBox1->setItemText(i, text(UnitTexts[i]));
     PosunBtn->setText(text(TextId::ButtonSnooze));
     PotvrdBtn->setText(text(TextId::ButtonConfirm));
+    // A screen reader hears which task the alarm is about (see FormShow).
+    Label2->setAccessibleName(text(TextId::NewEditLabel).simplified());
+    m_speech = RowSpeechTexts::From(text);
 }
 
 void TAlarmBox::showEvent(QShowEvent *event)
@@ -122,6 +125,11 @@ void TAlarmBox::FormShow()
     activateWindow();
     Label1->setText(HandOver.AlarmTermin);
     Label2->setPlainText(HandOver.AlarmText);
+    // The text box is passed by with Tab: the dialog and the button that has
+    // the focus carry the task, so that it is spoken as the alarm comes up.
+    const QString announcement = RowSpeech::Announcement(HandOver.AlarmTermin, HandOver.AlarmText, m_speech);
+    setAccessibleDescription(announcement);
+    PotvrdBtn->setAccessibleDescription(announcement);
     ComboBox1->setCurrentIndex(Snooze::Minutes);
     if (Settings.AlarmSound)
         PlayAlarmSound(WavePlayer1, Settings.AlarmSoundFile);

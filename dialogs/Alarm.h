@@ -4,6 +4,7 @@
 #include "i18n/Texts.h"
 #include "platform/WavePlayer.h"
 #include "tasks/HandOver.h"
+#include "tasks/RowSpeech.h"
 #include <QDialog>
 
 class QComboBox;
@@ -56,4 +57,5 @@ private:
     void closeAndRun(void (TAlarmBox::*handler)());
 
     TaskList &m_list;
+    RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);
 };

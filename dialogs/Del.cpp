@@ -1,7 +1,9 @@
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "support/AppException.h"
+#include "tasks/RowTexts.h"
 #include "tasks/TaskList.h"
+#include "tasks/TaskModel.h"
 #include "widgets/WindowPlacement.h"
 #include <QGuiApplication>
 #include <QLabel>
@@ -56,6 +58,8 @@ void TDelBox::ApplyTexts(const TextLookup &text)
     Label1->setText(text(TextId::DelLabel));
     OKBtn->setText(text(TextId::ButtonOk));
     CancelBtn->setText(text(TextId::ButtonCancel));
+    Label2->setAccessibleName(text(TextId::NewEditLabel).simplified());
+    m_speech = RowSpeechTexts::From(text);
 }
 
 void TDelBox::showEvent(QShowEvent *event)
@@ -70,6 +74,19 @@ void TDelBox::showEvent(QShowEvent *event)
 void TDelBox::FormShow()
 {
     Label2->setPlainText(TaskText::toEditor(HandOver.DeleteText));
+    // The question and the task it is about, for a screen reader: the text
+    // box is passed by with Tab.
+    QString announcement = HandOver.DeleteText;
+    const int selected = m_list.SelectedRow();
+    if (selected >= 0 && selected < m_list.Rows().count()) {
+        const TaskRow &row = m_list.Rows().row(selected);
+        announcement = RowSpeech::Announcement(RowTexts::DueText(row), RowTexts::Text(row), m_speech);
+    }
+    const QString question = Label1->text().simplified();
+    if (!question.isEmpty())
+        announcement = question + QLatin1Char(' ') + announcement;
+    setAccessibleDescription(announcement);
+    OKBtn->setAccessibleDescription(announcement);
     OKBtn->setFocus();
 }
 

@@ -3,6 +3,7 @@
 // on OK, removes the selected row and rebuilds the alarm schedule.
 #include "i18n/Texts.h"
 #include "tasks/HandOver.h"
+#include "tasks/RowSpeech.h"
 #include <QDialog>
 
 class QLabel;
@@ -38,4 +39,5 @@ private:
     void OKBtnPressed();
 
     TaskList &m_list;
+    RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);
 };

@@ -8,6 +8,7 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskList.h"
 #include "tasks/TaskModel.h"
+#include "widgets/Accessible.h"
 #include "widgets/CheckGroupBox.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/WindowPlacement.h"
@@ -47,9 +48,15 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 // Tab leaves a picker at once, as from any other field; the arrow keys and
 // the separators move between its day, month and year.
 template <typename Edit>
-class Picker : public Edit {
+class Picker : public Edit, public AccessiblePickerMark {
 public:
-    using Edit::Edit;
+    explicit Picker(QWidget *parent) : Edit(parent)
+    {
+        AccessiblePicker::InstallFactory();
+        Accessible::Renew(this);
+    }
+    QDateTimeEdit *pickerEdit() override { return this; }
+    QLineEdit *pickerLineEdit() override { return Edit::lineEdit(); }
 
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
@@ -154,6 +161,18 @@ void TNewBox::ApplyTexts(const TextLookup &text)
     Label4->setText(text(TextId::GroupAlarmLabelTime));
     OKBtn->setText(text(TextId::ButtonOk));
     CancelBtn->setText(text(TextId::ButtonCancel));
+    // Each field is named by its label, and the two date labels by their
+    // group too, so that a screen reader tells the fields apart.
+    const auto named = [](QLabel *label, QWidget *field, const QString &group) {
+        label->setBuddy(field);
+        QStringList parts{group.simplified(), label->text().simplified()};
+        parts.removeAll(QString());
+        field->setAccessibleName(parts.join(QStringLiteral(", ")));
+    };
+    named(Label1, Edit1, {});
+    named(Label2, DateTimePicker1, GroupBox1->title());
+    named(Label3, DateTimePicker2, GroupBox2->title());
+    named(Label4, DateTimePicker3, GroupBox2->title());
     fitToFont();
 }
 

@@ -54,6 +54,13 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::Error, u"Message", u"Error", u"Pozor, v programe došlo k nečakanej chybe"},
     {T::NonSelectTask, u"Message", u"NonSelectTask", u"Nie je označená žiadna úloha"},
     {T::ExitApp, u"Message", u"ExitApp", u"Ukončiť"},
+    {T::ListViewName, u"MainDialog", u"ListViewName", u"Zoznam úloh"},
+    {T::ToolBarName, u"MainDialog", u"ToolBarName", u"Panel nástrojov"},
+    {T::ListViewDone, u"MainDialog", u"ListViewDone", u"hotová"},
+    {T::ListViewDue, u"MainDialog", u"ListViewDue", u"termín %1"},
+    {T::ListViewOverdue, u"MainDialog", u"ListViewOverdue", u"po termíne"},
+    {T::ListViewDueToday, u"MainDialog", u"ListViewDueToday", u"termín dnes"},
+    {T::ListViewAlarm, u"MainDialog", u"ListViewAlarm", u"alarm %1 o %2"},
 }};
 
 constexpr bool inOrder()

@@ -28,6 +28,8 @@ enum class TextId {
     ButtonSnooze, ButtonConfirm,
     // NewEditDialog and Message: the message texts
     NewTitle, EditTitle, Error, NonSelectTask, ExitApp,
+    // MainDialog: what a screen reader says of the list and its rows
+    ListViewName, ToolBarName, ListViewDone, ListViewDue, ListViewOverdue, ListViewDueToday, ListViewAlarm,
     Count
 };
 

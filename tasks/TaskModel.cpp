@@ -53,6 +53,10 @@ QVariant TaskModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ForegroundRole:
         return look(index.row(), Clock::today()).colour;
+    case Qt::AccessibleTextRole:
+        if (col == ColTask)
+            return spokenLine(index.row(), Clock::today());
+        return {};
     case Qt::FontRole: {
         if (!look(index.row(), Clock::today()).strikeOut)
             return {};
@@ -195,11 +199,12 @@ TaskModel::RowLook TaskModel::look(int i, const QDate &today) const
     } catch (const EConvertError &) {
         return {RowColours::Undated, false, true};
     }
+    using RowSpeech::DueState;
     if (today > due)
-        return {RowColours::Overdue, false, false};
+        return {RowColours::Overdue, false, false, DueState::Overdue};
     if (today == due)
-        return {RowColours::DueToday, false, false};
-    return {RowColours::Later, false, false};
+        return {RowColours::DueToday, false, false, DueState::Today};
+    return {RowColours::Later, false, false, DueState::Later};
 }
 
 void TaskModel::PrepareRow(int i)
@@ -220,4 +225,19 @@ void TaskModel::setBellIcons(const QIcon &yellow, const QIcon &grey)
 {
     m_bells[0] = yellow;
     m_bells[1] = grey;
+}
+
+void TaskModel::setSpeechTexts(const RowSpeechTexts &texts)
+{
+    // Applied at every showing of the window: only new words are news.
+    if (texts == m_speech)
+        return;
+    m_speech = texts;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, ColTask), index(int(m_rows.size()) - 1, ColTask), {Qt::AccessibleTextRole});
+}
+
+QString TaskModel::spokenLine(int i, const QDate &today) const
+{
+    return RowSpeech::Line(m_rows.at(i), look(i, today).due, m_speech);
 }

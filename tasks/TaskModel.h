@@ -2,6 +2,7 @@
 // The task rows: the only store of tasks while the program runs, shown by the
 // main window's list. Columns: task text (with the done check box and the
 // bell), due date, and the hidden alarm date and alarm time.
+#include "tasks/RowSpeech.h"
 #include "tasks/TaskRow.h"
 #include <QAbstractTableModel>
 #include <QColor>
@@ -26,6 +27,7 @@ public:
         QColor colour;
         bool strikeOut = false;
         bool convertFailed = false;   // the due-date text is no date
+        RowSpeech::DueState due = RowSpeech::DueState::None;
     };
 
     explicit TaskModel(QObject *parent = nullptr);
@@ -58,6 +60,12 @@ public:
 
     void setBellIcons(const QIcon &yellow, const QIcon &grey);
 
+    // The words a row is spoken with (Qt::AccessibleTextRole of the task
+    // column); the built-in words until a language is applied.
+    void setSpeechTexts(const RowSpeechTexts &texts);
+    const RowSpeechTexts &speechTexts() const { return m_speech; }
+    QString spokenLine(int i, const QDate &today) const;
+
     // Bumped by every change to the rows; tells a saver whether there is news.
     quint64 revision() const { return m_revision; }
 
@@ -68,5 +76,6 @@ private:
     QList<QByteArray> m_backing;
     QString m_headers[ColumnCount];
     QIcon m_bells[2];
+    RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);
     quint64 m_revision = 0;
 };

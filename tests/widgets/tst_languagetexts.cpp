@@ -12,13 +12,16 @@
 #include "settings/SettingsFile.h"
 #include "widgets/CheckGroupBox.h"
 #include "widgets/MessageBoxes.h"
+#include "app/TaskListView.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -97,6 +100,16 @@ QList<Target> targets()
         {T::Error, "ErrorText", [] { return Messages.ErrorText; }},
         {T::NonSelectTask, "NonSelectTaskText", [] { return Messages.NonSelectTaskText; }},
         {T::ExitApp, "ExitAppText", [] { return Messages.ExitAppText; }},
+        {T::NewEditLabel, "AlarmBox.Label2 name", [] { return AlarmBox->Label2->accessibleName(); }},
+        {T::NewEditLabel, "DelBox.Label2 name", [] { return DelBox->Label2->accessibleName(); }},
+        {T::NewEditLabel, "NewBox.Edit1 name", [] { return NewBox->Edit1->accessibleName(); }},
+        {T::ListViewName, "ListView1 name", [] { return Form1->ListView1->accessibleName(); }},
+        {T::ToolBarName, "ToolBar1 name", [] { return Form1->ToolBar1->accessibleName(); }},
+        {T::ListViewDone, "spoken done", [] { return Form1->Rows().speechTexts().Done; }},
+        {T::ListViewDue, "spoken due", [] { return Form1->Rows().speechTexts().Due; }},
+        {T::ListViewOverdue, "spoken overdue", [] { return Form1->Rows().speechTexts().Overdue; }},
+        {T::ListViewDueToday, "spoken due today", [] { return Form1->Rows().speechTexts().DueToday; }},
+        {T::ListViewAlarm, "spoken alarm", [] { return Form1->Rows().speechTexts().Alarm; }},
     };
 }
 
