@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -87,8 +86,7 @@ bool sameIcon(const QIcon &a, const QIcon &b)
 class TestCommands : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QList<MessageBoxes::Request> m_boxes;
+    TestWindows::ProgramFixture m_fixture;
 
     void select(int row)
     {
@@ -154,23 +152,18 @@ class TestCommands : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
+        QVERIFY(m_fixture.isValid());
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
-        TestWindows::startMainWindow(m_folder.path());
+        TestWindows::startMainWindow();
         CreateDialogs();
-        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
-            m_boxes.append(r);
-            // The exit question is always refused: the test program goes on.
-            return r.buttons == MessageBoxes::Buttons::OkCancel ? MessageBoxes::Result::Cancel : MessageBoxes::Result::Ok;
-        });
+        // The exit question is always refused: the test program goes on.
+        m_fixture.questionAnswer = MessageBoxes::Result::Cancel;
         Form1->show();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
 
     void cleanupTestCase()
     {
-        MessageBoxes::SetTestHook({});
-        Clock::reset();
         DestroyWindows();
     }
 
@@ -181,7 +174,7 @@ private slots:
         Form1->Tasks->replaceAll({task(u"Prvá"_s), task(u"Druhá <b>úloha</b>"_s, u"20.05.2024"_s), task(u"Tretia"_s)});
         Form1->RebuildAlarms();
         Form1->ListView1->clearSelection();
-        m_boxes.clear();
+        m_fixture.boxes.clear();
         Form1->activateWindow();
         Form1->ListView1->setFocus();
         QTRY_VERIFY(Form1->ListView1->hasFocus());
@@ -292,9 +285,9 @@ private slots:
         Messages.NonSelectTaskText = before;
 
         QCOMPARE(opened.dialog, nullptr);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].text, u"Nothing selected (language file)"_s);
-        QCOMPARE(m_boxes[0].buttons, MessageBoxes::Buttons::Ok);
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes[0].text, u"Nothing selected (language file)"_s);
+        QCOMPARE(m_fixture.boxes[0].buttons, MessageBoxes::Buttons::Ok);
         QCOMPARE(Form1->Tasks->count(), 3);
     }
 
@@ -342,7 +335,7 @@ private slots:
         const Opened opened = whatOpens([&] { fire(command); });
         QVERIFY2(opened.dialog, "nothing opened");
         QCOMPARE(QString::fromLatin1(opened.dialog->metaObject()->className()), window);
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_fixture.boxes.isEmpty());
         QCOMPARE(Form1->Tasks->count(), 3);
         if (window == u"TNewBox"_s) {
             QCOMPARE(opened.mode, mode);
@@ -400,9 +393,9 @@ private slots:
     {
         QFETCH(QString, command);
         fire(command);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].text, Messages.ExitAppText + u" Tidemarkpost?"_s);
-        QCOMPARE(m_boxes[0].buttons, MessageBoxes::Buttons::OkCancel);
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes[0].text, Messages.ExitAppText + u" Tidemarkpost?"_s);
+        QCOMPARE(m_fixture.boxes[0].buttons, MessageBoxes::Buttons::OkCancel);
         QVERIFY(Form1->isVisible());   // Cancel kept it
     }
 
@@ -444,8 +437,8 @@ private slots:
         QTRY_VERIFY(Form1->ListView1->hasFocus());
         const Opened opened = whatOpens([&] { fire(u"Del"_s); });
         QCOMPARE(opened.dialog, nullptr);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].text, Messages.NonSelectTaskText);
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes[0].text, Messages.NonSelectTaskText);
         QCOMPARE(Form1->Tasks->count(), 2);
     }
 
@@ -475,7 +468,7 @@ private slots:
 
         const Opened opened = whatOpens([&] { QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
         QCOMPARE(opened.dialog, nullptr);
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_fixture.boxes.isEmpty());
         QCOMPARE(editor->text(), textAfter);
         QTest::keyClick(editor, Qt::Key_Escape);
         QTRY_VERIFY(!inPlaceEditor());

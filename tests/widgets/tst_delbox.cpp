@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -47,7 +46,7 @@ QStringList alarmNames()
 class TestDelBox : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
+    TestWindows::ProgramFixture m_fixture;
 
     // Three tasks in their sorted order; the last one has an alarm.
     void setRows()
@@ -85,17 +84,14 @@ class TestDelBox : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
+        QVERIFY(m_fixture.isValid());
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
-        TestWindows::startMainWindow(m_folder.path());
+        TestWindows::startMainWindow();
         DelBox = new TDelBox(*Form1);
-        MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
     }
 
     void cleanupTestCase()
     {
-        MessageBoxes::SetTestHook({});
-        Clock::reset();
         delete DelBox;
         DelBox = nullptr;
         delete Form1;

@@ -23,6 +23,7 @@ using TestSupport::task;
 class TestDialogs : public QObject {
     Q_OBJECT
 
+    TestWindows::ProgramFixture m_fixture;
     FakeTaskList m_list;
 
     // Opens `dialog` modally and runs `drive` once it is up; whatever `drive`
@@ -41,18 +42,6 @@ class TestDialogs : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
-        MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
-    }
-
-    void cleanupTestCase()
-    {
-        MessageBoxes::SetTestHook({});
-        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
-    }
-
     void init()
     {
         TestWindows::failOnWarnings();

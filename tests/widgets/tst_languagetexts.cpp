@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
 #include <functional>
@@ -99,11 +98,11 @@ QMap<QString, QString> unchangingTexts()
 class TestLanguageTexts : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
+    TestWindows::ProgramFixture m_fixture;
 
     void writeLanguage(const QString &language, const QByteArray &bytes)
     {
-        TestSupport::writeFile(m_folder.filePath(language + u".lng"_s), bytes);
+        TestSupport::writeFile(m_fixture.filePath(language + u".lng"_s), bytes);
     }
 
     void apply(const QString &language)
@@ -116,9 +115,8 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        QDir(m_folder.path()).removeRecursively();
-        QDir().mkpath(m_folder.path());
-        TestWindows::startMainWindow(m_folder.path());
+        m_fixture.startAfresh();
+        TestWindows::startMainWindow();
         CreateDialogs();
     }
 
