@@ -15,6 +15,12 @@
 #include "dialogs/About.h"
 
 #include "testlib/ProgramFixture.h"
+#include "app/TaskListView.h"
+#include "tasks/TaskModel.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
 
 namespace TestWindows {
 // The main window as the widget tests make it, inside a ProgramFixture:
@@ -23,5 +29,28 @@ inline void startMainWindow()
 {
     Form1 = new TForm1;
     Form1->ApplyLanguage();
+}
+
+// Selects a row of the main window's list, as a click on it does.
+inline void selectRow(int row)
+{
+    Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// Runs `open`, which brings `dialog` up modally, and `drive` once it is up;
+// whatever `drive` leaves open is cancelled.
+inline void whileModal(QDialog *dialog, const std::function<void()> &open, const std::function<void()> &drive)
+{
+    bool ran = false;
+    QTimer::singleShot(0, dialog, [&] {
+        ran = true;
+        drive();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    open();
+    QVERIFY(ran);
+    QVERIFY(!dialog->isVisible());
 }
 }

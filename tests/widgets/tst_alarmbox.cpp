@@ -121,10 +121,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        delete AlarmBox;
-        AlarmBox = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void init()

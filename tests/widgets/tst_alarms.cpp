@@ -110,8 +110,7 @@ class TestAlarms : public QObject {
 
     void deleteRow(int row)
     {
-        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        TestWindows::selectRow(row);
         QTimer::singleShot(0, DelBox, [] { DelBox->OKBtn->click(); });
         Form1->MenuDelClick();
         QVERIFY(!DelBox->isVisible());
@@ -361,13 +360,9 @@ private slots:
         setRows({task(u"Quiet"_s), task(u"Ring"_s, u"17.12.2026"_s, u"10:20:00"_s)});
         Clock::set(QDateTime(m_now.date(), QTime(10, 23, 41)));
         m_answers = {answer};
-        auto select = [](int row) {
-            Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        };
         bool rang = false;
         if (window == u"editor"_s) {
-            select(0);
+            TestWindows::selectRow(0);
             QTimer::singleShot(0, NewBox, [&] {
                 nextCheck();
                 rang = !m_shown.isEmpty();
@@ -376,7 +371,7 @@ private slots:
             });
             Form1->EditSelectedTask();
         } else if (window == u"delete"_s) {
-            select(0);
+            TestWindows::selectRow(0);
             QTimer::singleShot(0, DelBox, [&] {
                 nextCheck();
                 rang = !m_shown.isEmpty();

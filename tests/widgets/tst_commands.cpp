@@ -88,12 +88,6 @@ class TestCommands : public QObject {
 
     TestWindows::ProgramFixture m_fixture;
 
-    void select(int row)
-    {
-        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
     QPoint rowCentre(int row) const { return Form1->ListView1->visualRect(Form1->Tasks->index(row, 0)).center(); }
 
     // Opens a popup menu the way the user does and clicks its entry.
@@ -327,7 +321,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, mode);
         if (selected >= 0)
-            select(selected);
+            TestWindows::selectRow(selected);
         // Left over from an earlier edit: new mode must not take them.
         NewBox->HandOver.EditText = u"stale"_s;
         NewBox->HandOver.DialogMode = mode == u"new"_s ? DialogMode::Edit : DialogMode::New;
@@ -357,7 +351,7 @@ private slots:
     // Del or Edit after it report that no task is selected.
     void clickOnEmptySpaceDropsTheSelection()
     {
-        select(1);
+        TestWindows::selectRow(1);
         QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(2) + QPoint(0, 40));
         QCOMPARE(Form1->ListView1->selectedRow(), -1);
     }
@@ -367,7 +361,7 @@ private slots:
     // dialog took the double-click, so no in-place editor may open behind it.
     void doubleClickLeavesNoInPlaceEditor()
     {
-        select(1);
+        TestWindows::selectRow(1);
         QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1));
         QTest::qWait(QApplication::doubleClickInterval() + 100);   // the plain click edits in place, as the list does
         QVERIFY(inPlaceEditor());
@@ -458,7 +452,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, textAfter);
-        select(0);
+        TestWindows::selectRow(0);
         Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
         QTest::keyClick(Form1->ListView1, Qt::Key_F2);
         QLineEdit *editor = inPlaceEditor();

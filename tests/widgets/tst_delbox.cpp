@@ -58,27 +58,12 @@ class TestDelBox : public QObject {
         Form1->RebuildAlarms();
     }
 
-    void select(int row)
-    {
-        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
     // Runs the delete command on `row` and `drive` once the dialog is up;
     // whatever `drive` leaves open is cancelled.
     void whileAsking(int row, const std::function<void()> &drive)
     {
-        select(row);
-        bool ran = false;
-        QTimer::singleShot(0, DelBox, [&] {
-            ran = true;
-            drive();
-            if (DelBox->isVisible())
-                DelBox->reject();
-        });
-        Form1->MenuDelClick();
-        QVERIFY(ran);
-        QVERIFY(!DelBox->isVisible());
+        TestWindows::selectRow(row);
+        TestWindows::whileModal(DelBox, [] { Form1->MenuDelClick(); }, drive);
     }
 
 private slots:
@@ -92,10 +77,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        delete DelBox;
-        DelBox = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void init()

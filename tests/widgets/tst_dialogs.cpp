@@ -30,15 +30,7 @@ class TestDialogs : public QObject {
     // leaves open is cancelled.
     static void whileOpen(QDialog &dialog, const std::function<void()> &drive)
     {
-        bool ran = false;
-        QTimer::singleShot(0, &dialog, [&] {
-            ran = true;
-            drive();
-            if (dialog.isVisible())
-                dialog.reject();
-        });
-        dialog.exec();
-        QVERIFY(ran);
+        TestWindows::whileModal(&dialog, [&] { dialog.exec(); }, drive);
     }
 
 private slots:

@@ -57,10 +57,7 @@ private slots:
 
     void cleanup()
     {
-        delete SetBox;
-        delete Form1;
-        SetBox = nullptr;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void startsCentredWithDefaults()

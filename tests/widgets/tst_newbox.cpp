@@ -59,26 +59,11 @@ class TestNewBox : public QObject {
         Form1->RebuildAlarms();
     }
 
-    void select(int row)
-    {
-        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
     // Opens the editor the way the user does and runs `drive` once it is up;
     // whatever `drive` leaves open is cancelled.
     void whileOpen(const std::function<void()> &open, const std::function<void()> &drive)
     {
-        bool ran = false;
-        QTimer::singleShot(0, NewBox, [&] {
-            ran = true;
-            drive();
-            if (NewBox->isVisible())
-                NewBox->reject();
-        });
-        open();
-        QVERIFY(ran);
-        QVERIFY(!NewBox->isVisible());
+        TestWindows::whileModal(NewBox, open, drive);
     }
     void whileNew(const std::function<void()> &drive)
     {
@@ -86,7 +71,7 @@ class TestNewBox : public QObject {
     }
     void whileEditing(int row, const std::function<void()> &drive)
     {
-        select(row);
+        TestWindows::selectRow(row);
         whileOpen([] { Form1->EditSelectedTask(); }, drive);
     }
 
@@ -100,10 +85,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        delete NewBox;
-        NewBox = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void init()

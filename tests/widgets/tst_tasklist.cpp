@@ -112,8 +112,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void init()

@@ -50,8 +50,7 @@ private slots:
 
     void cleanup()
     {
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
         SystemTray::SetAvailableForTests(std::nullopt);
     }
 
