@@ -70,7 +70,17 @@ fail() {
     done
     echo "--- active window: $(xdotool getactivewindow 2>/dev/null || echo none)" >&2
   fi
-  if [ -n "${E2E_PROGRAM_PID:-}" ] && ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then echo "--- the program is not running" >&2; fi
+  if [ -n "${E2E_PROGRAM_PID:-}" ] && ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then
+    echo "--- the program is not running" >&2
+  elif [ -n "${E2E_PROGRAM_PID:-}" ]; then
+    # A program that does not answer: what each of its threads waits for.
+    echo "--- the program's threads (name, state, kernel wait):" >&2
+    local t
+    for t in /proc/"$E2E_PROGRAM_PID"/task/*; do
+      echo "$(cat "$t/comm" 2>/dev/null) $(cut -d' ' -f3 "$t/stat" 2>/dev/null) $(cat "$t/wchan" 2>/dev/null)" >&2
+    done
+  fi
+  if [ -n "${E2E_WM_PID:-}" ] && ! kill -0 "$E2E_WM_PID" 2>/dev/null; then echo "--- openbox is not running" >&2; fi
   if [ -s "$E2E_WORK/program.log" ]; then echo "--- program output:" >&2; cat "$E2E_WORK/program.log" >&2; fi
   exit 1
 }
@@ -128,7 +138,8 @@ e2e_start_display() {
   local attempt
   for attempt in 1 2; do
     openbox --sm-disable >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
+    E2E_WM_PID=$!
+    E2E_PIDS+=($E2E_WM_PID)
     # openbox announces itself before it has finished starting, and a window
     # mapped in between is never managed: wait for the last of its start-up
     # windows, then a little more.
@@ -139,7 +150,7 @@ e2e_start_display() {
     fi
     # Seen under heavy load; no window then ever became active. An openbox
     # that ended is started once more.
-    if kill -0 "${E2E_PIDS[-1]}" 2>/dev/null; then
+    if kill -0 "$E2E_WM_PID" 2>/dev/null; then
       echo "openbox never showed its last start-up window (running); going on" >&2
       return 0
     fi
