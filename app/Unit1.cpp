@@ -277,8 +277,10 @@ void TForm1::FormCreate()
 
 void TForm1::LoadTasks(TaskModel &list, const QString &path)
 {
-    const TaskFile::LoadResult result = TaskFile::Load(list, path);
-    if (result == TaskFile::LoadResult::Loaded && &list == Tasks)
+    // The shown list's saver learns what its first save must keep aside.
+    const bool shown = &list == Tasks;
+    const TaskFile::LoadResult result = shown ? saver(path).Load() : TaskFile::Load(list, path);
+    if (result == TaskFile::LoadResult::Loaded && shown)
         saver(path).Adopt();
     if (result == TaskFile::LoadResult::NotADataFile) {
         MessageBoxes::Request box;

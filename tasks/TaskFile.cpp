@@ -5,7 +5,6 @@
 #include "tasks/TaskModel.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QtEndian>
 #include <cstring>
 #include <fcntl.h>
@@ -14,22 +13,6 @@
 namespace TaskFile {
 
 namespace {
-// Files refused or read in part at load, still to be copied aside before our
-// first save replaces them.
-QSet<QString> &needCopy()
-{
-    static QSet<QString> paths;
-    return paths;
-}
-
-// Files that exist but could not be read at load: we do not know what they
-// hold, so they are kept aside before our first save replaces them.
-QSet<QString> &unread()
-{
-    static QSet<QString> paths;
-    return paths;
-}
-
 class Reader {
 public:
     // Borrowing readers hand out texts that point into `bytes` instead of
@@ -234,41 +217,35 @@ QString FreeDamagedCopyName(const QString &path)
 
 LoadResult Load(TaskModel &model, const QString &path)
 {
-    const auto cannotOpen = [&path] {
-        unread().insert(path);
-        return EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath()));
-    };
+    const auto cannotOpen = [&path] { return EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath())); };
     FileLock lock(path, FileLock::OpenExisting);
     // Holding the lock, no save of ours is under way: what a crashed save
     // left behind can go. It is never taken for the data file.
     if (lock.locked())
         DurableFile::RemoveLeftovers(path);
-    if (!QFileInfo::exists(path)) {
-        unread().remove(path);
+    if (!QFileInfo::exists(path))
         return LoadResult::NoFile;
-    }
     if (!lock.locked())
         throw cannotOpen();
     QByteArray bytes;
     if (DurableFile::ReadRegular(path, &bytes) != DurableFile::ReadResult::Read)
         throw cannotOpen();
-    unread().remove(path);
-    if (!HasMagic(bytes)) {
-        needCopy().insert(path);
+    if (!HasMagic(bytes))
         return LoadResult::NotADataFile;
-    }
     // The rows' texts point into the file's bytes, which the model keeps:
     // one block instead of a small one per text keeps start-up quick.
     Parsed parsed = parse(bytes, true);
     model.replaceAll(std::move(parsed.rows), bytes);
-    if (!parsed.complete) {
-        needCopy().insert(path);
-        return LoadResult::Damaged;
-    }
-    return LoadResult::Loaded;
+    return parsed.complete ? LoadResult::Loaded : LoadResult::Damaged;
 }
 
 void Save(const TaskModel &model, const QString &path)
+{
+    Keep nothing = Keep::Nothing;
+    Save(model, path, nothing);
+}
+
+void Save(const TaskModel &model, const QString &path, Keep &keep)
 {
     const QByteArray bytes = Serialize(model.rows());
     const QString full = QFileInfo(path).absoluteFilePath();
@@ -281,18 +258,20 @@ void Save(const TaskModel &model, const QString &path)
     if (info.exists()
         && (!info.isFile() || ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0))
         throw EFCreateError(ErrorMessages::cannotCreate(full));
-    if (needCopy().contains(path) && info.exists()) {
+    // A copy is made again when the replace below fails: the file it was
+    // made from stays, and whatever then replaces it must not lose it.
+    if (keep == Keep::Copy && info.exists()) {
         const QString copy = FreeDamagedCopyName(path);
         if (!QFile::copy(path, copy))
             throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
     }
-    if (unread().contains(path)) {
+    if (keep == Keep::Unread) {
         if (info.exists()) {
             const QString kept = FreeDamagedCopyName(path);
             if (!DurableFile::KeepAside(path, kept))
                 throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(kept).absoluteFilePath()));
         }
-        unread().remove(path);
+        keep = Keep::Nothing;
     }
     switch (DurableFile::Replace(path, bytes)) {
     case DurableFile::ReplaceResult::Replaced:
@@ -302,7 +281,7 @@ void Save(const TaskModel &model, const QString &path)
     case DurableFile::ReplaceResult::CannotWrite:
         throw EWriteError(ErrorMessages::cannotWrite(full));
     }
-    needCopy().remove(path);
+    keep = Keep::Nothing;
 }
 
 }
@@ -321,10 +300,25 @@ void TaskSaver::recordSuccess()
     m_lastFailure.clear();
 }
 
+TaskFile::LoadResult TaskSaver::Load()
+{
+    using TaskFile::LoadResult;
+    LoadResult result;
+    try {
+        result = TaskFile::Load(m_model, m_path);
+    } catch (const EFOpenError &) {
+        m_keep = TaskFile::Keep::Unread;
+        throw;
+    }
+    const bool partly = result == LoadResult::NotADataFile || result == LoadResult::Damaged;
+    m_keep = partly ? TaskFile::Keep::Copy : TaskFile::Keep::Nothing;
+    return result;
+}
+
 void TaskSaver::Save()
 {
     const quint64 revision = m_model.revision();
-    TaskFile::Save(m_model, m_path);
+    TaskFile::Save(m_model, m_path, m_keep);
     m_savedRevision = revision;
     recordSuccess();
 }

@@ -37,13 +37,23 @@ bool HasMagic(const QByteArray &bytes);
 QByteArray Serialize(const QList<TaskRow> &rows);
 
 // Replaces the model's rows by the file's. Raises EFOpenError when the file
-// exists but cannot be opened or is held by another running copy. A file
-// refused or read in part is copied aside before our first save replaces it.
+// exists but cannot be opened or is held by another running copy.
 LoadResult Load(TaskModel &model, const QString &path);
 
+// What a save must keep of the file it is about to replace, because a load
+// did not take all of it in.
+enum class Keep {
+    Nothing,
+    Copy,     // refused or read in part: a copy goes aside
+    Unread,   // never read: the file itself goes aside, we do not know what it holds
+};
+
 // Writes all rows, replacing the file atomically: a failed save leaves the
-// previous file whole. Raises EFCreateError (cannot create), EWriteError
-// (cannot write it all) or ERangeError (too much for the format).
+// previous file whole. First keeps aside what `keep` asks for, under the
+// first free FreeDamagedCopyName, and sets `keep` to Nothing once that is
+// done for good. Raises EFCreateError (cannot create), EWriteError (cannot
+// write it all) or ERangeError (too much for the format).
+void Save(const TaskModel &model, const QString &path, Keep &keep);
 void Save(const TaskModel &model, const QString &path);
 
 // Where the copy of a refused or damaged file goes: the first free name of
@@ -52,11 +62,16 @@ QString FreeDamagedCopyName(const QString &path);
 }
 
 // Writes the data file when the rows changed since the last save or the file
-// on disk is no longer the one we wrote.
+// on disk is no longer the one we wrote. A file its load refused, read in
+// part or could not read is kept aside before the first save replaces it.
 class TaskSaver {
 public:
-    TaskSaver(const TaskModel &model, QString path) : m_model(model), m_path(std::move(path)) {}
+    TaskSaver(TaskModel &model, QString path) : m_model(model), m_path(std::move(path)) {}
     const QString &path() const { return m_path; }
+
+    // Reads the file into the rows (TaskFile::Load) and notes what the first
+    // save must keep of it.
+    TaskFile::LoadResult Load();
 
     // Saves unless nothing changed; returns whether it wrote. Failures are
     // raised once per kind and path until a save succeeds again; repeats of
@@ -72,8 +87,9 @@ private:
     bool fileIsOurs() const;
     void recordSuccess();
 
-    const TaskModel &m_model;
+    TaskModel &m_model;
     QString m_path;
+    TaskFile::Keep m_keep = TaskFile::Keep::Nothing;
     std::optional<quint64> m_savedRevision;
     qint64 m_savedSize = -1;
     QDateTime m_savedTime;

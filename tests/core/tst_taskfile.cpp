@@ -46,9 +46,6 @@ private slots:
     {
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
-        // A load that finds no file forgets a file an earlier test left unread.
-        TaskModel none;
-        TaskFile::Load(none, path());
     }
 
     void bytesOfTheKnownExamples()
@@ -189,14 +186,15 @@ private slots:
         writeFile(path(), bytes);
         TaskModel model;
         model.appendRow(makeRow("kept"));
-        QCOMPARE(TaskFile::Load(model, path()), TaskFile::LoadResult::NotADataFile);
+        TaskSaver saver(model, path());
+        QCOMPARE(saver.Load(), TaskFile::LoadResult::NotADataFile);
         QCOMPARE(model.count(), 1);
         QCOMPARE(readFile(path()), bytes);   // nothing changes until we save
 
-        TaskFile::Save(model, path());
+        saver.Save();
         QCOMPARE(readFile(path() + QStringLiteral(".damaged")), bytes);
         QCOMPARE(TaskFile::Parse(readFile(path())).rows.size(), 1);
-        TaskFile::Save(model, path());   // a copy only before the first save
+        saver.Save();   // a copy only before the first save
         QVERIFY(!QFile::exists(path() + QStringLiteral(".damaged.1")));
     }
 
@@ -206,9 +204,10 @@ private slots:
         writeFile(path(), original);
         writeFile(path() + QStringLiteral(".damaged"), "an older copy");
         TaskModel model;
-        QCOMPARE(TaskFile::Load(model, path()), TaskFile::LoadResult::Damaged);
+        TaskSaver saver(model, path());
+        QCOMPARE(saver.Load(), TaskFile::LoadResult::Damaged);
         QCOMPARE(model.count(), 2);
-        TaskFile::Save(model, path());
+        saver.Save();
         QCOMPARE(readFile(path() + QStringLiteral(".damaged")), QByteArray("an older copy"));
         QCOMPARE(readFile(path() + QStringLiteral(".damaged.1")), original);
     }
@@ -412,14 +411,15 @@ private slots:
         const QByteArray original = TaskFile::Serialize({makeRow("precious")});
         writeFile(path(), original);
         TaskModel model;
+        TaskSaver saver(model, path());
         {
             FileLock other(path(), FileLock::OpenExisting);
-            QVERIFY_THROWS_EXCEPTION(EFOpenError, TaskFile::Load(model, path()));
+            QVERIFY_THROWS_EXCEPTION(EFOpenError, saver.Load());
         }
         model.appendRow(makeRow("new"));
-        TaskFile::Save(model, path());
+        saver.Save();
         QCOMPARE(readFile(path() + QStringLiteral(".damaged")), original);
-        TaskFile::Save(model, path());   // kept once, not at every save
+        saver.Save();   // kept once, not at every save
         QVERIFY(!QFile::exists(path() + QStringLiteral(".damaged.1")));
         QCOMPARE(TaskFile::Parse(readFile(path())).rows, model.rows());
     }

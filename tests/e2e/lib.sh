@@ -73,7 +73,17 @@ fail() {
     done
     echo "--- active window: $(xdotool getactivewindow 2>/dev/null || echo none)" >&2
   fi
-  if [ -n "${E2E_PROGRAM_PID:-}" ] && ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then echo "--- the program is not running" >&2; fi
+  if [ -n "${E2E_PROGRAM_PID:-}" ] && ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then
+    echo "--- the program is not running" >&2
+  elif [ -n "${E2E_PROGRAM_PID:-}" ]; then
+    # A program that does not answer: what each of its threads waits for.
+    echo "--- the program's threads (name, state, kernel wait):" >&2
+    local t
+    for t in /proc/"$E2E_PROGRAM_PID"/task/*; do
+      echo "$(cat "$t/comm" 2>/dev/null) $(cut -d' ' -f3 "$t/stat" 2>/dev/null) $(cat "$t/wchan" 2>/dev/null)" >&2
+    done
+  fi
+  if [ -n "${E2E_WM_PID:-}" ] && ! kill -0 "$E2E_WM_PID" 2>/dev/null; then echo "--- openbox is not running" >&2; fi
   if [ -s "$E2E_WORK/program.log" ]; then echo "--- program output:" >&2; cat "$E2E_WORK/program.log" >&2; fi
   exit 1
 }
@@ -119,7 +129,10 @@ e2e_poll() {
 e2e_start_display() {
   local size="${1:-1024x768x24}" fifo="$E2E_WORK/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -noreset: an X server that loses its last client starts afresh, and
+  # with it the keyboard map; the letters are put on keys while no other
+  # client is connected, and openbox may end and be started again.
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   local num
   read -r -t 30 num <"$fifo" || fail "Xvfb did not start"
@@ -128,7 +141,8 @@ e2e_start_display() {
   local attempt
   for attempt in 1 2; do
     openbox --sm-disable >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
+    E2E_WM_PID=$!
+    E2E_PIDS+=($E2E_WM_PID)
     # openbox announces itself before it has finished starting, and a window
     # mapped in between is never managed: wait for the last of its start-up
     # windows, then a little more.
@@ -139,7 +153,7 @@ e2e_start_display() {
     fi
     # Seen under heavy load; no window then ever became active. An openbox
     # that ended is started once more.
-    if kill -0 "${E2E_PIDS[-1]}" 2>/dev/null; then
+    if kill -0 "$E2E_WM_PID" 2>/dev/null; then
       echo "openbox never showed its last start-up window (running); going on" >&2
       return 0
     fi
@@ -159,20 +173,46 @@ e2e_wm_started() {
 # Puts the accented letters of Slovak on keys of their own, before any
 # program starts. A letter that is on no key is typed through a key whose
 # meaning xdotool changes on the fly, and a busy program that has not fetched
-# the new map yet sees the key as it was: the letter is lost.
-E2E_LETTERS=(aacute:Aacute adiaeresis:Adiaeresis ccaron:Ccaron dcaron:Dcaron eacute:Eacute
-  iacute:Iacute lacute:Lacute lcaron:Lcaron ncaron:Ncaron oacute:Oacute ocircumflex:Ocircumflex
-  racute:Racute scaron:Scaron tcaron:Tcaron uacute:Uacute yacute:Yacute zcaron:Zcaron)
+# the new map yet sees the key as it was: the letter is lost. Each entry is
+# the letter, its keysym and its capital's keysym.
+E2E_LETTERS=(á:aacute:Aacute ä:adiaeresis:Adiaeresis č:ccaron:Ccaron ď:dcaron:Dcaron
+  é:eacute:Eacute í:iacute:Iacute ĺ:lacute:Lacute ľ:lcaron:Lcaron ň:ncaron:Ncaron
+  ó:oacute:Oacute ô:ocircumflex:Ocircumflex ŕ:racute:Racute š:scaron:Scaron
+  ť:tcaron:Tcaron ú:uacute:Uacute ý:yacute:Yacute ž:zcaron:Zcaron)
 e2e_keyboard_letters() {
-  local keymap map="" i
+  local keymap map="" i keysyms
   local -a free
   keymap=$(xmodmap -pke)
   mapfile -t free < <(awk 'NF == 3 && $2 > 8 { print $2 }' <<<"$keymap")
   [ "${#free[@]}" -ge "${#E2E_LETTERS[@]}" ] || fail "only ${#free[@]} free keys for ${#E2E_LETTERS[@]} letters"
   for i in "${!E2E_LETTERS[@]}"; do
-    map+="keycode ${free[$i]} = ${E2E_LETTERS[$i]%%:*} ${E2E_LETTERS[$i]#*:}"$'\n'
+    keysyms=${E2E_LETTERS[$i]#*:}
+    map+="keycode ${free[$i]} = ${keysyms%%:*} ${keysyms#*:}"$'\n'
   done
   xmodmap - <<<"$map"
+  # xmodmap reports no failure when the server drops the map.
+  keymap=$(xmodmap -pke)
+  for i in "${!E2E_LETTERS[@]}"; do
+    keysyms=${E2E_LETTERS[$i]#*:}
+    grep -Eq "^keycode +${free[$i]} = ${keysyms%%:*} ${keysyms#*:}( |$)" <<<"$keymap" \
+      || fail "the keyboard map did not keep ${keysyms%%:*} on key ${free[$i]}"
+  done
+}
+
+# Fails unless every letter of the text outside ASCII is on a key of its own
+# (E2E_LETTERS): xdotool would type it through a changed key, and a busy
+# program may lose it.
+e2e_typeable() {
+  local LC_ALL=C.UTF-8
+  local rest="${1//[[:ascii:]]/}" c entry
+  while [ -n "$rest" ]; do
+    c=${rest:0:1}
+    rest=${rest:1}
+    for entry in "${E2E_LETTERS[@]}"; do
+      [ "${entry%%:*}" = "$c" ] || [ "${entry%%:*}" = "${c,,}" ] && continue 2
+    done
+    fail "'$c' is on no key of its own: add it to E2E_LETTERS"
+  done
 }
 
 # A program folder of its own with a copy of the program (and its sound);
@@ -256,18 +296,11 @@ e2e_keys() {
   xdotool key --clearmodifiers --delay 60 "$@"
 }
 
-# Types text (accented letters included) into the window.
+# Types text into the window; accented letters must be among E2E_LETTERS.
 e2e_type() {
+  e2e_typeable "$2"
   e2e_activate "$1"
   xdotool type --delay 40 -- "$2"
-}
-
-# Types text key by key with time between them, for letters that are on no
-# key (see e2e_keyboard_letters): xdotool then changes a key's meaning for
-# each of them, and the program has to fetch the new map before the key.
-e2e_type_slowly() {
-  e2e_activate "$1"
-  xdotool type --delay "${3:-150}" -- "$2"
 }
 
 # Ends the program the way a person does: Alt+F4 on the main window, then the

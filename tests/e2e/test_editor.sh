@@ -30,7 +30,7 @@ main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
 # Enter there presses OK (in the text box it would start a new line).
 e2e_keys "$main" ctrl+n
 editor=$(e2e_wait_window "$E2E_TITLE_NEW") || fail "Ctrl+N opened no editor"
-e2e_type_slowly "$editor" "Kúpiť ľadové čučoriedky"
+e2e_type "$editor" "Kúpiť ľadové čučoriedky"
 e2e_keys "$editor" Tab space
 e2e_screenshot editor-new
 e2e_keys "$editor" Return
@@ -44,7 +44,7 @@ e2e_click_first_row "$main" "$E2E_ROW_TEXT_X"
 e2e_keys "$main" ctrl+e
 editor=$(e2e_wait_window "$E2E_TITLE_EDIT") || fail "Ctrl+E opened no editor"
 e2e_keys "$editor" ctrl+a
-e2e_type_slowly "$editor" "Kúpiť šľahačku"
+e2e_type "$editor" "Kúpiť šľahačku"
 e2e_screenshot editor-edit
 e2e_keys "$editor" Tab Return
 e2e_wait_no_window "$E2E_TITLE_EDIT" "the editor stayed open"
@@ -84,7 +84,7 @@ e2e_activate "$main"
 read -r x y w h < <(e2e_geometry "$main")
 xdotool mousemove "$((x + w / 2))" "$((y + h - 40))" click --repeat 2 --delay 80 1
 editor=$(e2e_wait_window "$E2E_TITLE_NEW") || fail "a double-click on the empty list opened no editor"
-e2e_type_slowly "$editor" "Zavolať ujovi Ľubošovi"
+e2e_type "$editor" "Zavolať ujovi Ľubošovi"
 e2e_keys "$editor" Tab space
 e2e_screenshot editor-new-scale2
 e2e_keys "$editor" Return

@@ -14,28 +14,43 @@
 #include "dialogs/Settings.h"
 #include "dialogs/About.h"
 
-#include <QRegularExpression>
-#include <QTest>
+#include "testlib/ProgramFixture.h"
+#include "app/TaskListView.h"
+#include "tasks/TaskModel.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <functional>
 
 namespace TestWindows {
-// Every warning fails the running test, but the offscreen platform's own
-// notes on what it cannot do (raise, grab the keyboard, ..., and a tray icon:
-// Qt's X11 tray looks for a signal only the xcb platform has). Call in init().
-inline void failOnWarnings()
+// The main window as the widget tests make it, inside a ProgramFixture:
+// without its start-up sequence, the built-in texts applied.
+inline void startMainWindow()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(
-            "^(?!This plugin does not support |QObject::connect: No such signal "
-            "QPlatformNativeInterface::systemTrayWindowChanged)")));
-}
-
-// The program as the widget tests start it: files in `folder`, dates as
-// 17.05.2024 and times as 10:22:00, the main window made (without its
-// start-up sequence) and the built-in texts applied.
-inline void startMainWindow(const QString &folder)
-{
-    SetProgramFolderForTests(folder);
-    DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
     Form1 = new TForm1;
     Form1->ApplyLanguage();
+}
+
+// Selects a row of the main window's list, as a click on it does.
+inline void selectRow(int row)
+{
+    Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// Runs `open`, which brings `dialog` up modally, and `drive` once it is up;
+// whatever `drive` leaves open is cancelled.
+inline void whileModal(QDialog *dialog, const std::function<void()> &open, const std::function<void()> &drive)
+{
+    bool ran = false;
+    QTimer::singleShot(0, dialog, [&] {
+        ran = true;
+        drive();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    open();
+    QVERIFY(ran);
+    QVERIFY(!dialog->isVisible());
 }
 }

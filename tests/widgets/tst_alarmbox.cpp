@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -54,14 +53,6 @@ QStringList schedule()
 }
 
 enum class Answer { Confirm, Snooze };
-
-// The offscreen platform cannot raise windows and says so at every showing.
-QtMessageHandler g_previousHandler = nullptr;
-void quietAboutRaise(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message != QLatin1String("This plugin does not support raise()"))
-        g_previousHandler(type, context, message);
-}
 }
 Q_DECLARE_METATYPE(Answer)
 
@@ -73,8 +64,7 @@ class TestAlarmBox : public QObject {
     const QDateTime m_now{QDate(2024, 3, 14), QTime(10, 17, 42)};
     static constexpr int AlarmedRow = 1;
 
-    QTemporaryDir m_folder;
-    int m_errorBoxes = 0;
+    TestWindows::ProgramFixture m_fixture;
     QList<TaskRow> m_rowsBefore;
     QStringList m_scheduleBefore;
 
@@ -102,6 +92,9 @@ class TestAlarmBox : public QObject {
         QTest::keyClick(target ? target : focus, key);
     }
 
+    // Every box the dialog brings up is an error message.
+    int errorBoxes() const { return int(m_fixture.boxes.size()); }
+
     QString errorLog() const
     {
         QFile log(ProgramFolder() + ErrorLog::FileName);
@@ -119,30 +112,16 @@ class TestAlarmBox : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
-        g_previousHandler = qInstallMessageHandler(quietAboutRaise);
-        DateTexts::Formats formats;
-        formats.dateFormat = "%d.%m.%Y";
-        formats.timeFormat = "%H:%M:%S";
-        DateTexts::setFormats(formats);
-        SetProgramFolderForTests(m_folder.path());
+        QVERIFY(m_fixture.isValid());
+        // The offscreen platform cannot raise windows and says so at every showing.
+        TestWindows::quietOffscreenNotes();
         Form1 = new TForm1;
         AlarmBox = new TAlarmBox(*Form1);
-        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &) {
-            ++m_errorBoxes;
-            return MessageBoxes::Result::Ok;
-        });
     }
 
     void cleanupTestCase()
     {
-        MessageBoxes::SetTestHook({});
-        delete AlarmBox;
-        AlarmBox = nullptr;
-        delete Form1;
-        Form1 = nullptr;
-        SetProgramFolderForTests(QString());
-        qInstallMessageHandler(g_previousHandler);
+        DestroyWindows();
     }
 
     void init()
@@ -165,7 +144,7 @@ private slots:
         AlarmBox->HandOver.AlarmText = QStringLiteral("Call the plumber");
         Settings.AlarmSound = false;
         AlarmBox->Edit1->setText(QStringLiteral("5"));
-        m_errorBoxes = 0;
+        m_fixture.boxes.clear();
         QFile::remove(ProgramFolder() + ErrorLog::FileName);
     }
 
@@ -272,7 +251,7 @@ private slots:
             QCOMPARE(row.ImageIndex, qint32(TaskRow::BellYellow));
         }
         verifyOtherRowsKept();
-        QCOMPARE(m_errorBoxes, 0);
+        QCOMPARE(errorBoxes(), 0);
     }
 
     void confirmClearsOnlyTheAlarmAndDoesNotRebuild()
@@ -334,7 +313,7 @@ private slots:
             scheduled |= item.Name == QString::number(AlarmedRow) && item.Time == moment;
         QVERIFY2(scheduled, qPrintable(schedule().join(QLatin1Char(' '))));
         QVERIFY(Form1->Alarmy->Active());
-        QCOMPARE(m_errorBoxes, 0);
+        QCOMPARE(errorBoxes(), 0);
     }
 
     void amountCarriesOverToTheNextAlarm()
@@ -377,7 +356,7 @@ private slots:
         QVERIFY(!AlarmBox->isVisible());
         QCOMPARE(Form1->Tasks->rows(), m_rowsBefore);
         QCOMPARE(schedule(), m_scheduleBefore);
-        QCOMPARE(m_errorBoxes, 1);
+        QCOMPARE(errorBoxes(), 1);
         QVERIFY2(errorLog().contains(QLatin1String("EConvertError")), qPrintable(errorLog()));
     }
 
@@ -392,7 +371,7 @@ private slots:
 
         QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), QStringLiteral("10:22:00"));
         QVERIFY(!Form1->Alarmy->Active());
-        QCOMPARE(m_errorBoxes, 0);
+        QCOMPARE(errorBoxes(), 0);
         QCOMPARE(errorLog(), QString());
     }
 
@@ -401,7 +380,7 @@ private slots:
         QCOMPARE(openAndDo([] { AlarmBox->close(); }), int(QDialog::Rejected));
         QCOMPARE(Form1->Tasks->rows(), m_rowsBefore);
         QCOMPARE(schedule(), m_scheduleBefore);
-        QCOMPARE(m_errorBoxes, 0);
+        QCOMPARE(errorBoxes(), 0);
     }
 
     void tabVisitsConfirmAmountUnitSnooze()

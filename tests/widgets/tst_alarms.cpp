@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -53,14 +52,6 @@ QStringList schedule()
 
 QString subText(int row, TaskRow::SubText which) { return TextCodec::decode(Form1->Tasks->row(row).SubItems.at(which)); }
 
-// The offscreen platform cannot raise windows and says so at every showing.
-QtMessageHandler g_previousHandler = nullptr;
-void quietAboutRaise(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message != "This plugin does not support raise()"_L1)
-        g_previousHandler(type, context, message);
-}
-
 enum class Answer { Confirm, Snooze, Close };
 }
 Q_DECLARE_METATYPE(TaskRow)
@@ -72,10 +63,7 @@ class TestAlarms : public QObject {
     // A Thursday morning; the alarms of most cases lie around it.
     const QDateTime m_now{QDate(2026, 12, 17), QTime(10, 23, 0)};
 
-    QTemporaryDir m_folder;
-    int m_messageBoxes = 0;
-    // Runs while a message box is up, before it is answered.
-    std::function<void()> m_whileBoxOpen;
+    TestWindows::ProgramFixture m_fixture;
 
     // What the alarm dialog showed, "row:text" per showing, and how it was
     // answered; answers are taken in order, Confirm when none is left.
@@ -122,8 +110,7 @@ class TestAlarms : public QObject {
 
     void deleteRow(int row)
     {
-        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        TestWindows::selectRow(row);
         QTimer::singleShot(0, DelBox, [] { DelBox->OKBtn->click(); });
         Form1->MenuDelClick();
         QVERIFY(!DelBox->isVisible());
@@ -142,19 +129,9 @@ protected:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
-        g_previousHandler = qInstallMessageHandler(quietAboutRaise);
-        SetProgramFolderForTests(m_folder.path() + u'/');
-        DateTexts::Formats formats;
-        formats.dateFormat = "%d.%m.%Y";
-        formats.timeFormat = "%H:%M:%S";
-        DateTexts::setFormats(formats);
-        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &) {
-            ++m_messageBoxes;
-            if (m_whileBoxOpen)
-                std::exchange(m_whileBoxOpen, {})();
-            return MessageBoxes::Result::Ok;
-        });
+        QVERIFY(m_fixture.isValid());
+        // The offscreen platform cannot raise windows and says so at every showing.
+        TestWindows::quietOffscreenNotes();
         Settings.AlarmSound = false;
 
         Form1 = new TForm1;
@@ -166,10 +143,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        MessageBoxes::SetTestHook({});
         DestroyWindows();
-        SetProgramFolderForTests(QString());
-        qInstallMessageHandler(g_previousHandler);
     }
 
     void init()
@@ -179,7 +153,8 @@ private slots:
         m_shown.clear();
         m_answers.clear();
         m_snoozeAmount = u"5"_s;
-        m_messageBoxes = 0;
+        m_fixture.boxes.clear();
+        m_fixture.whileBoxOpen = {};
     }
 
     void cleanup()
@@ -358,7 +333,7 @@ private slots:
         checkAt(QTime(10, 30));
         checkAt(QTime(10, 45));
         QCOMPARE(m_shown, fired);
-        QCOMPARE(m_messageBoxes, 0);
+        QCOMPARE(m_fixture.boxes.size(), 0);
     }
 
     // An alarm comes due while another window of the program is open: it
@@ -385,13 +360,9 @@ private slots:
         setRows({task(u"Quiet"_s), task(u"Ring"_s, u"17.12.2026"_s, u"10:20:00"_s)});
         Clock::set(QDateTime(m_now.date(), QTime(10, 23, 41)));
         m_answers = {answer};
-        auto select = [](int row) {
-            Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        };
         bool rang = false;
         if (window == u"editor"_s) {
-            select(0);
+            TestWindows::selectRow(0);
             QTimer::singleShot(0, NewBox, [&] {
                 nextCheck();
                 rang = !m_shown.isEmpty();
@@ -400,7 +371,7 @@ private slots:
             });
             Form1->EditSelectedTask();
         } else if (window == u"delete"_s) {
-            select(0);
+            TestWindows::selectRow(0);
             QTimer::singleShot(0, DelBox, [&] {
                 nextCheck();
                 rang = !m_shown.isEmpty();
@@ -409,12 +380,12 @@ private slots:
             Form1->MenuDelClick();
         } else {
             Form1->ListView1->clearSelection();
-            m_whileBoxOpen = [&] {
+            m_fixture.whileBoxOpen = [&] {
                 nextCheck();
                 rang = !m_shown.isEmpty();
             };
             Form1->MenuDelClick();   // nothing selected: the message box
-            QCOMPARE(m_messageBoxes, 1);
+            QCOMPARE(m_fixture.boxes.size(), 1);
         }
         QVERIFY(rang);
         QCOMPARE(m_shown, QStringList{u"1:Ring"_s});

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -87,14 +86,7 @@ bool sameIcon(const QIcon &a, const QIcon &b)
 class TestCommands : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QList<MessageBoxes::Request> m_boxes;
-
-    void select(int row)
-    {
-        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    TestWindows::ProgramFixture m_fixture;
 
     QPoint rowCentre(int row) const { return Form1->ListView1->visualRect(Form1->Tasks->index(row, 0)).center(); }
 
@@ -154,23 +146,18 @@ class TestCommands : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
+        QVERIFY(m_fixture.isValid());
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
-        TestWindows::startMainWindow(m_folder.path());
+        TestWindows::startMainWindow();
         CreateDialogs();
-        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
-            m_boxes.append(r);
-            // The exit question is always refused: the test program goes on.
-            return r.buttons == MessageBoxes::Buttons::OkCancel ? MessageBoxes::Result::Cancel : MessageBoxes::Result::Ok;
-        });
+        // The exit question is always refused: the test program goes on.
+        m_fixture.questionAnswer = MessageBoxes::Result::Cancel;
         Form1->show();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
     }
 
     void cleanupTestCase()
     {
-        MessageBoxes::SetTestHook({});
-        Clock::reset();
         DestroyWindows();
     }
 
@@ -181,7 +168,7 @@ private slots:
         Form1->Tasks->replaceAll({task(u"Prvá"_s), task(u"Druhá <b>úloha</b>"_s, u"20.05.2024"_s), task(u"Tretia"_s)});
         Form1->RebuildAlarms();
         Form1->ListView1->clearSelection();
-        m_boxes.clear();
+        m_fixture.boxes.clear();
         Form1->activateWindow();
         Form1->ListView1->setFocus();
         QTRY_VERIFY(Form1->ListView1->hasFocus());
@@ -292,9 +279,9 @@ private slots:
         Messages.NonSelectTaskText = before;
 
         QCOMPARE(opened.dialog, nullptr);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].text, u"Nothing selected (language file)"_s);
-        QCOMPARE(m_boxes[0].buttons, MessageBoxes::Buttons::Ok);
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes[0].text, u"Nothing selected (language file)"_s);
+        QCOMPARE(m_fixture.boxes[0].buttons, MessageBoxes::Buttons::Ok);
         QCOMPARE(Form1->Tasks->count(), 3);
     }
 
@@ -334,7 +321,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, mode);
         if (selected >= 0)
-            select(selected);
+            TestWindows::selectRow(selected);
         // Left over from an earlier edit: new mode must not take them.
         NewBox->HandOver.EditText = u"stale"_s;
         NewBox->HandOver.DialogMode = mode == u"new"_s ? DialogMode::Edit : DialogMode::New;
@@ -342,7 +329,7 @@ private slots:
         const Opened opened = whatOpens([&] { fire(command); });
         QVERIFY2(opened.dialog, "nothing opened");
         QCOMPARE(QString::fromLatin1(opened.dialog->metaObject()->className()), window);
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_fixture.boxes.isEmpty());
         QCOMPARE(Form1->Tasks->count(), 3);
         if (window == u"TNewBox"_s) {
             QCOMPARE(opened.mode, mode);
@@ -364,7 +351,7 @@ private slots:
     // Del or Edit after it report that no task is selected.
     void clickOnEmptySpaceDropsTheSelection()
     {
-        select(1);
+        TestWindows::selectRow(1);
         QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(2) + QPoint(0, 40));
         QCOMPARE(Form1->ListView1->selectedRow(), -1);
     }
@@ -374,7 +361,7 @@ private slots:
     // dialog took the double-click, so no in-place editor may open behind it.
     void doubleClickLeavesNoInPlaceEditor()
     {
-        select(1);
+        TestWindows::selectRow(1);
         QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1));
         QTest::qWait(QApplication::doubleClickInterval() + 100);   // the plain click edits in place, as the list does
         QVERIFY(inPlaceEditor());
@@ -400,9 +387,9 @@ private slots:
     {
         QFETCH(QString, command);
         fire(command);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].text, Messages.ExitAppText + u" Tidemarkpost?"_s);
-        QCOMPARE(m_boxes[0].buttons, MessageBoxes::Buttons::OkCancel);
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes[0].text, Messages.ExitAppText + u" Tidemarkpost?"_s);
+        QCOMPARE(m_fixture.boxes[0].buttons, MessageBoxes::Buttons::OkCancel);
         QVERIFY(Form1->isVisible());   // Cancel kept it
     }
 
@@ -444,8 +431,8 @@ private slots:
         QTRY_VERIFY(Form1->ListView1->hasFocus());
         const Opened opened = whatOpens([&] { fire(u"Del"_s); });
         QCOMPARE(opened.dialog, nullptr);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes[0].text, Messages.NonSelectTaskText);
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes[0].text, Messages.NonSelectTaskText);
         QCOMPARE(Form1->Tasks->count(), 2);
     }
 
@@ -465,7 +452,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, textAfter);
-        select(0);
+        TestWindows::selectRow(0);
         Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
         QTest::keyClick(Form1->ListView1, Qt::Key_F2);
         QLineEdit *editor = inPlaceEditor();
@@ -475,7 +462,7 @@ private slots:
 
         const Opened opened = whatOpens([&] { QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
         QCOMPARE(opened.dialog, nullptr);
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_fixture.boxes.isEmpty());
         QCOMPARE(editor->text(), textAfter);
         QTest::keyClick(editor, Qt::Key_Escape);
         QTRY_VERIFY(!inPlaceEditor());

@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -47,7 +46,7 @@ QStringList alarmNames()
 class TestDelBox : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
+    TestWindows::ProgramFixture m_fixture;
 
     // Three tasks in their sorted order; the last one has an alarm.
     void setRows()
@@ -59,47 +58,26 @@ class TestDelBox : public QObject {
         Form1->RebuildAlarms();
     }
 
-    void select(int row)
-    {
-        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
     // Runs the delete command on `row` and `drive` once the dialog is up;
     // whatever `drive` leaves open is cancelled.
     void whileAsking(int row, const std::function<void()> &drive)
     {
-        select(row);
-        bool ran = false;
-        QTimer::singleShot(0, DelBox, [&] {
-            ran = true;
-            drive();
-            if (DelBox->isVisible())
-                DelBox->reject();
-        });
-        Form1->MenuDelClick();
-        QVERIFY(ran);
-        QVERIFY(!DelBox->isVisible());
+        TestWindows::selectRow(row);
+        TestWindows::whileModal(DelBox, [] { Form1->MenuDelClick(); }, drive);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
+        QVERIFY(m_fixture.isValid());
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
-        TestWindows::startMainWindow(m_folder.path());
+        TestWindows::startMainWindow();
         DelBox = new TDelBox(*Form1);
-        MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
     }
 
     void cleanupTestCase()
     {
-        MessageBoxes::SetTestHook({});
-        Clock::reset();
-        delete DelBox;
-        DelBox = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void init()

@@ -23,36 +23,17 @@ using TestSupport::task;
 class TestDialogs : public QObject {
     Q_OBJECT
 
+    TestWindows::ProgramFixture m_fixture;
     FakeTaskList m_list;
 
     // Opens `dialog` modally and runs `drive` once it is up; whatever `drive`
     // leaves open is cancelled.
     static void whileOpen(QDialog &dialog, const std::function<void()> &drive)
     {
-        bool ran = false;
-        QTimer::singleShot(0, &dialog, [&] {
-            ran = true;
-            drive();
-            if (dialog.isVisible())
-                dialog.reject();
-        });
-        dialog.exec();
-        QVERIFY(ran);
+        TestWindows::whileModal(&dialog, [&] { dialog.exec(); }, drive);
     }
 
 private slots:
-    void initTestCase()
-    {
-        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
-        MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
-    }
-
-    void cleanupTestCase()
-    {
-        MessageBoxes::SetTestHook({});
-        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
-    }
-
     void init()
     {
         TestWindows::failOnWarnings();

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QTest>
@@ -133,11 +132,11 @@ QMap<QString, QString> unchangingTexts()
 class TestLanguageTexts : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
+    TestWindows::ProgramFixture m_fixture;
 
     void writeLanguage(const QString &language, const QByteArray &bytes)
     {
-        TestSupport::writeFile(m_folder.filePath(language + u".lng"_s), bytes);
+        TestSupport::writeFile(m_fixture.filePath(language + u".lng"_s), bytes);
     }
 
     void apply(const QString &language)
@@ -150,9 +149,8 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        QDir(m_folder.path()).removeRecursively();
-        QDir().mkpath(m_folder.path());
-        TestWindows::startMainWindow(m_folder.path());
+        m_fixture.startAfresh();
+        TestWindows::startMainWindow();
         CreateDialogs();
     }
 

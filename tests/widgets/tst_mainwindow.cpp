@@ -22,7 +22,6 @@
 #include "tasks/TaskModel.h"
 #include <QDir>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -31,15 +30,13 @@ using namespace TestSupport;
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QList<MessageBoxes::Request> m_boxes;
-    MessageBoxes::Result m_answer = MessageBoxes::Result::Ok;
+    TestWindows::ProgramFixture m_fixture;
 
     QString ini() const { return ProgramFolder() + SettingsFile::FileName; }
     QString dat() const { return ProgramFolder() + TaskFile::FileName; }
     int errorBoxes() const
     {
-        return int(std::count_if(m_boxes.begin(), m_boxes.end(), [](const auto &b) { return b.text == Texts::Builtin(TextId::Error); }));
+        return m_fixture.boxesSaying(Texts::Builtin(TextId::Error));
     }
 
     void start()
@@ -50,33 +47,17 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        SetProgramFolderForTests(m_folder.path());
-        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
-        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
-            m_boxes << r;
-            return r.buttons == MessageBoxes::Buttons::OkCancel ? m_answer : MessageBoxes::Result::Ok;
-        });
-    }
-
     void init()
     {
         TestWindows::failOnWarnings();
-        QDir(m_folder.path()).removeRecursively();
-        QDir().mkpath(m_folder.path());
-        m_boxes.clear();
-        m_answer = MessageBoxes::Result::Ok;
+        m_fixture.startAfresh();
         Lifecycle.FirstShow = false;
         Lifecycle.LastDate = QDate();
     }
 
     void cleanup()
     {
-        delete SetBox;
-        delete Form1;
-        SetBox = nullptr;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void startsCentredWithDefaults()
@@ -90,7 +71,7 @@ private slots:
         QCOMPARE(Settings, SettingsRecord());
         QVERIFY(Lifecycle.FirstShow);
         QCOMPARE(Lifecycle.LastDate, Clock::today());
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_fixture.boxes.isEmpty());
     }
 
     void storedPlace_data()
@@ -174,8 +155,8 @@ private slots:
         row.Caption = "precious";
         const QByteArray original = TaskFile::Serialize({row});
         writeFile(dat(), original);
-        openUp(m_folder.path());
-        ::chmod(QFile::encodeName(m_folder.path()).constData(), 0777);
+        openUp(m_fixture.folder());
+        ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0777);
         if (held) {
             FileLock other(dat(), FileLock::OpenExisting);
             start();
@@ -195,7 +176,7 @@ private slots:
         ::chmod(QFile::encodeName(dat()).constData(), 0644);
         QCOMPARE(readFile(dat() + QStringLiteral(".damaged")), original);
         QCOMPARE(TaskFile::Parse(readFile(dat())).rows.size(), 0);
-        ::chmod(QFile::encodeName(m_folder.path()).constData(), 0700);
+        ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0700);
     }
 
     // A file that is not ours is named in an error box and left alone.
@@ -203,11 +184,11 @@ private slots:
     {
         writeFile(dat(), "Someone else's notes, not a task list");
         start();
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.at(0).caption, QStringLiteral("I/O Error"));
-        QCOMPARE(m_boxes.at(0).text, QStringLiteral("\"Tidemarkpost.dat\" nie je súbor s dátami!"));
-        QCOMPARE(m_boxes.at(0).icon, MessageBoxes::Icon::Error);
-        QCOMPARE(m_boxes.at(0).buttons, MessageBoxes::Buttons::Ok);
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.at(0).caption, QStringLiteral("I/O Error"));
+        QCOMPARE(m_fixture.boxes.at(0).text, QStringLiteral("\"Tidemarkpost.dat\" nie je súbor s dátami!"));
+        QCOMPARE(m_fixture.boxes.at(0).icon, MessageBoxes::Icon::Error);
+        QCOMPARE(m_fixture.boxes.at(0).buttons, MessageBoxes::Buttons::Ok);
         QCOMPARE(Form1->Tasks->count(), 0);
         QCOMPARE(readFile(dat()), QByteArray("Someone else's notes, not a task list"));
     }
@@ -217,13 +198,13 @@ private slots:
         start();
         Form1->ApplyLanguage();
         Form1->show();
-        m_answer = MessageBoxes::Result::Cancel;
+        m_fixture.questionAnswer = MessageBoxes::Result::Cancel;
         QVERIFY(!Form1->close());
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.at(0).text, QStringLiteral("Ukončiť Tidemarkpost?"));
-        QCOMPARE(m_boxes.at(0).caption, QStringLiteral("Tidemarkpost"));
-        QCOMPARE(m_boxes.at(0).buttons, MessageBoxes::Buttons::OkCancel);
-        QCOMPARE(m_boxes.at(0).icon, MessageBoxes::Icon::None);
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.at(0).text, QStringLiteral("Ukončiť Tidemarkpost?"));
+        QCOMPARE(m_fixture.boxes.at(0).caption, QStringLiteral("Tidemarkpost"));
+        QCOMPARE(m_fixture.boxes.at(0).buttons, MessageBoxes::Buttons::OkCancel);
+        QCOMPARE(m_fixture.boxes.at(0).icon, MessageBoxes::Icon::None);
         QVERIFY(!QFile::exists(ini()) && !QFile::exists(dat()));
         QVERIFY(Form1->isVisible());
     }
@@ -259,8 +240,8 @@ private slots:
         start();
         Form1->ApplyLanguage();
         Form1->show();
-        openUp(m_folder.path());
-        ::chmod(QFile::encodeName(m_folder.path()).constData(), 0777);   // the folder is writable, the file is not
+        openUp(m_fixture.folder());
+        ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0777);   // the folder is writable, the file is not
         ::chmod(QFile::encodeName(ini()).constData(), 0444);
         bool closed = true;
         asUnprivileged([&] { closed = Form1->close(); });

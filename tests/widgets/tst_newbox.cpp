@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -51,8 +50,7 @@ bool within(const QWidget *w, const QWidget *container) { return w == container 
 class TestNewBox : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QList<MessageBoxes::Request> m_boxes;
+    TestWindows::ProgramFixture m_fixture;
     const QDate m_today{2024, 5, 15};
 
     void setRows(const QList<Row> &rows)
@@ -61,26 +59,11 @@ class TestNewBox : public QObject {
         Form1->RebuildAlarms();
     }
 
-    void select(int row)
-    {
-        Form1->ListView1->selectionModel()->select(Form1->Tasks->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
     // Opens the editor the way the user does and runs `drive` once it is up;
     // whatever `drive` leaves open is cancelled.
     void whileOpen(const std::function<void()> &open, const std::function<void()> &drive)
     {
-        bool ran = false;
-        QTimer::singleShot(0, NewBox, [&] {
-            ran = true;
-            drive();
-            if (NewBox->isVisible())
-                NewBox->reject();
-        });
-        open();
-        QVERIFY(ran);
-        QVERIFY(!NewBox->isVisible());
+        TestWindows::whileModal(NewBox, open, drive);
     }
     void whileNew(const std::function<void()> &drive)
     {
@@ -88,30 +71,21 @@ class TestNewBox : public QObject {
     }
     void whileEditing(int row, const std::function<void()> &drive)
     {
-        select(row);
+        TestWindows::selectRow(row);
         whileOpen([] { Form1->EditSelectedTask(); }, drive);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_folder.isValid());
-        TestWindows::startMainWindow(m_folder.path());
+        QVERIFY(m_fixture.isValid());
+        TestWindows::startMainWindow();
         NewBox = new TNewBox(*Form1);
-        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
-            m_boxes.append(r);
-            return MessageBoxes::Result::Ok;
-        });
     }
 
     void cleanupTestCase()
     {
-        MessageBoxes::SetTestHook({});
-        Clock::reset();
-        delete NewBox;
-        NewBox = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void init()
@@ -119,7 +93,7 @@ private slots:
         TestWindows::failOnWarnings();
         Clock::set(QDateTime(m_today, QTime(9, 0)));
         setRows({});
-        m_boxes.clear();
+        m_fixture.boxes.clear();
     }
 
     // --- the group box with a caption check box ---
@@ -618,11 +592,11 @@ private slots:
         QFETCH(QDate, alarmDate);
         QFETCH(QTime, alarmTime);
         Form1->Tasks->replaceAll({stored});   // no schedule: it would trip over the same text
-        QFile::remove(m_folder.filePath(ErrorLog::FileName));
+        QFile::remove(m_fixture.filePath(ErrorLog::FileName));
 
         whileEditing(0, [&] {
-            QCOMPARE(m_boxes.size(), 1);   // reported once, before the dialog came up
-            QCOMPARE(m_boxes.first().text, Texts::Builtin(TextId::Error));
+            QCOMPARE(m_fixture.boxes.size(), 1);   // reported once, before the dialog came up
+            QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::Error));
             QCOMPARE(NewBox->windowTitle(), Texts::Builtin(TextId::EditTitle));
             QCOMPARE(NewBox->Edit1->toPlainText(), QStringLiteral("t"));
             QCOMPARE(NewBox->GroupBox1->checkBoxChecked(), !stored.SubItems.at(0).isEmpty());
@@ -632,12 +606,12 @@ private slots:
             QCOMPARE(NewBox->DateTimePicker3->time(), alarmTime);
             NewBox->OKBtn->click();
         });
-        QVERIFY(QFile::exists(m_folder.filePath(ErrorLog::FileName)));
+        QVERIFY(QFile::exists(m_fixture.filePath(ErrorLog::FileName)));
         // OK writes what the dialog showed.
         const Row &row = Form1->Tasks->row(0);
         QCOMPARE(row.SubItems.at(Row::Termin), stored.SubItems.at(0).isEmpty() ? QByteArray() : DateTexts::DateToStr(due).toUtf8());
         QCOMPARE(row.SubItems.at(Row::AlarmDate), alarmTicked ? DateTexts::DateToStr(alarmDate).toUtf8() : QByteArray());
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.size(), 1);
     }
 
     void textTooLongForTheFile_data()
@@ -661,8 +635,8 @@ private slots:
             NewBox->OKBtn->click();
             QCOMPARE(NewBox->isVisible(), refused);
             if (refused) {
-                QCOMPARE(m_boxes.size(), 1);
-                QCOMPARE(m_boxes.first().icon, MessageBoxes::Icon::Error);
+                QCOMPARE(m_fixture.boxes.size(), 1);
+                QCOMPARE(m_fixture.boxes.first().icon, MessageBoxes::Icon::Error);
                 QCOMPARE(NewBox->Edit1->toPlainText(), typed);   // nothing cut
             }
         });
@@ -678,7 +652,7 @@ private slots:
             NewBox->Edit1->setPlainText(QStringLiteral("one too many"));
             NewBox->OKBtn->click();
             QVERIFY(NewBox->isVisible());
-            QCOMPARE(m_boxes.size(), 1);
+            QCOMPARE(m_fixture.boxes.size(), 1);
         });
         QCOMPARE(Form1->Tasks->count(), TaskFile::MaxRows);
 
@@ -688,7 +662,7 @@ private slots:
             NewBox->OKBtn->click();
             QVERIFY(!NewBox->isVisible());
         });
-        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.size(), 1);
         QCOMPARE(Form1->Tasks->count(), TaskFile::MaxRows);
         setRows({});
     }

@@ -7,6 +7,7 @@
 #include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
 #include "testlib/FakeTaskList.h"
+#include "testlib/ProgramFixture.h"
 #include "testlib/TestSupport.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/OpenFileDialog.h"
@@ -27,12 +28,11 @@ using namespace Qt::StringLiterals;
 class TestSetBox : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    TestWindows::ProgramFixture m_fixture;
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<FakeTaskList> m_fake;
-    QStringList m_boxes;
 
-    QString iniPath() const { return m_folder->filePath(u"Tidemarkpost.ini"_s); }
+    QString iniPath() const { return m_fixture.filePath(u"Tidemarkpost.ini"_s); }
     QString entryPath() const { return m_config->filePath(u"autostart/Tidemarkpost.desktop"_s); }
 
     // The keys of the settings file as written, in their order.
@@ -48,21 +48,15 @@ class TestSetBox : public QObject {
 private slots:
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
+        TestWindows::failOnWarnings();
+        m_fixture.startAfresh();
         m_config = std::make_unique<QTemporaryDir>();
-        SetProgramFolderForTests(m_folder->path());
         qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
         Settings = SettingsRecord();
         m_fake = std::make_unique<FakeTaskList>();
-        m_boxes.clear();
-        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
-            m_boxes << r.text;
-            return MessageBoxes::Result::Ok;
-        });
     }
     void cleanup()
     {
-        MessageBoxes::SetTestHook({});
         OpenFileDialog::SetTestHook({});
     }
 
@@ -119,7 +113,7 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, selected);
-        QDir dir(m_folder->path());
+        QDir dir(m_fixture.folder());
         for (const char *name : {"A.lng", "b.LNG", ".lng", ".x.lng", "r.lng", "Čeština.lng", "notes.txt"})
             TestSupport::writeFile(dir.filePath(QString::fromUtf8(name)), "[x]\n");
         QFile::setPermissions(dir.filePath(u"r.lng"_s), QFile::ReadOwner);
@@ -136,7 +130,7 @@ private slots:
         expected.sort();
         QCOMPARE(sortedShown, expected);
         // The folder listing's order, not a sorted one.
-        QCOMPARE(shown, QDir(m_folder->path(), u"*.lng"_s, QDir::Unsorted, QDir::Files | QDir::Hidden | QDir::CaseSensitive)
+        QCOMPARE(shown, QDir(m_fixture.folder(), u"*.lng"_s, QDir::Unsorted, QDir::Files | QDir::Hidden | QDir::CaseSensitive)
                             .entryList()
                             .replaceInStrings(u".lng"_s, QString()));
 
@@ -184,14 +178,14 @@ private slots:
         // OK changes none of the six settings the record keeps for the run.
         QCOMPARE(Settings.StayOnTop, false);
         QCOMPARE(Settings.TrayIcon, true);
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_fixture.boxes.isEmpty());
 
         box.CheckBox3->click();   // start at login off: the entry goes
         box.OKBtn->click();
         QVERIFY(!QFile::exists(entryPath()));
         QVERIFY(settingsLines().contains(u"AutoRun=0"_s));
         box.OKBtn->click();   // and a missing entry is no error
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_fixture.boxes.isEmpty());
     }
 
     void refusedAutostartSkipsTheRest()
@@ -204,8 +198,9 @@ private slots:
         QCOMPARE(box.result(), int(QDialog::Accepted));
         QCOMPARE(m_fake->applied, (QStringList{u"StayOnTop=0"_s, u"TrayIcon=1"_s}));
         QVERIFY(!QFile::exists(iniPath()));
-        QCOMPARE(m_boxes, QStringList{Texts::Builtin(TextId::Error)});
-        const QByteArray log = TestSupport::readFile(m_folder->filePath(u"error.log"_s));
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.at(0).text, Texts::Builtin(TextId::Error));
+        const QByteArray log = TestSupport::readFile(m_fixture.filePath(u"error.log"_s));
         QVERIFY2(log.contains("EAutostartError") && log.contains(m_config->filePath(u"autostart"_s).toUtf8()), log.constData());
     }
 
@@ -236,7 +231,7 @@ private slots:
     void browseRemembersTheLastFile()
     {
         QStringList startedAt;
-        std::optional<QString> answer = m_folder->filePath(u"ring.wav"_s);
+        std::optional<QString> answer = m_fixture.filePath(u"ring.wav"_s);
         OpenFileDialog::SetTestHook([&](const QString &fileName, const QString &filter) {
             startedAt << fileName;
             [&] { QCOMPARE(filter, u"Wave Files (*.wav)"_s); }();
@@ -244,7 +239,7 @@ private slots:
         });
         TSetBox box(*m_fake);
         box.Button1->click();
-        QCOMPARE(Settings.AlarmSoundFile, m_folder->filePath(u"ring.wav"_s));
+        QCOMPARE(Settings.AlarmSoundFile, m_fixture.filePath(u"ring.wav"_s));
         QCOMPARE(box.Edit1->text(), Settings.AlarmSoundFile);
         QCOMPARE(box.Edit1->toolTip(), Settings.AlarmSoundFile);
 
@@ -253,7 +248,7 @@ private slots:
         box.Button1->click();
         QCOMPARE(Settings.AlarmSoundFile, u"typed.wav"_s);
         QCOMPARE(box.Edit1->text(), u"typed.wav"_s);
-        QCOMPARE(startedAt, (QStringList{QString(), m_folder->filePath(u"ring.wav"_s)}));
+        QCOMPARE(startedAt, (QStringList{QString(), m_fixture.filePath(u"ring.wav"_s)}));
     }
 
     void playButtonPlaysTheRecordsSound_data()

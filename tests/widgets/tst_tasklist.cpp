@@ -19,7 +19,6 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace TestSupport;
@@ -57,9 +56,7 @@ int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
 class TestTaskList : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    int m_errorBoxes = 0;
-    QStringList m_boxTexts;
+    TestWindows::ProgramFixture m_fixture;
 
     QString dataPath() const { return Form1->DataFilePath(); }
     QList<TaskRow> fileRows() const { return TaskFile::Parse(readFile(dataPath())).rows; }
@@ -77,6 +74,25 @@ class TestTaskList : public QObject {
         return Form1->ListView1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    int errorBoxes() const { return m_fixture.boxesSaying(Texts::Builtin(TextId::Error)); }
+
+    // The only row's text in the list's own editor (F2), replaced by `text`
+    // and confirmed with Return; false when F2 opened no editor.
+    [[nodiscard]] bool editInPlace(const QString &text)
+    {
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("before"))});
+        repaint();
+        Form1->ListView1->setFocus();
+        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
+        QTest::keyClick(Form1->ListView1, Qt::Key_F2);
+        auto *editor = Form1->ListView1->findChild<QLineEdit *>();
+        if (!editor || !editor->isVisible())
+            return false;
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return true;
+    }
+
     QRect textRect(int row)
     {
         const qreal dpr = Form1->ListView1->viewport()->devicePixelRatioF();
@@ -87,17 +103,8 @@ class TestTaskList : public QObject {
 private slots:
     void initTestCase()
     {
-        SetProgramFolderForTests(m_folder.path());
-        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
         Clock::set(QDateTime(Today, QTime(10, 0)));
-        MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
-            if (r.text == Texts::Builtin(TextId::Error))
-                ++m_errorBoxes;
-            m_boxTexts << r.text;
-            return MessageBoxes::Result::Ok;
-        });
-        Form1 = new TForm1;
-        Form1->ApplyLanguage();
+        TestWindows::startMainWindow();
         Lifecycle.LastDate = Clock::today();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -105,16 +112,14 @@ private slots:
 
     void cleanupTestCase()
     {
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
     }
 
     void init()
     {
         TestWindows::failOnWarnings();
         Clock::set(QDateTime(Today, QTime(10, 0)));
-        m_errorBoxes = 0;
-        m_boxTexts.clear();
+        m_fixture.boxes.clear();
     }
 
     void lookOfARow_data()
@@ -245,15 +250,7 @@ private slots:
 
     void inPlaceEditKeepsTheTextAsTyped()
     {
-        Form1->Tasks->replaceAll({dueTask(QStringLiteral("before"))});
-        repaint();
-        Form1->ListView1->setFocus();
-        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
-        QTest::keyClick(Form1->ListView1, Qt::Key_F2);
-        auto *editor = Form1->ListView1->findChild<QLineEdit *>();
-        QVERIFY(editor && editor->isVisible());
-        editor->setText(QStringLiteral("  ľavý okraj  "));
-        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY2(editInPlace(QStringLiteral("  ľavý okraj  ")), "F2 opened no editor");
         QTRY_COMPARE(fileRows().value(0).Caption, QStringLiteral("  ľavý okraj  ").toUtf8());
     }
 
@@ -261,20 +258,13 @@ private slots:
     // editor's refusal, and the row and the file keep the old text.
     void inPlaceEditRefusesATextTooLongForTheFile()
     {
-        Form1->Tasks->replaceAll({dueTask(QStringLiteral("before"))});
-        repaint();
-        Form1->ListView1->setFocus();
-        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
-        QTest::keyClick(Form1->ListView1, Qt::Key_F2);
-        auto *editor = Form1->ListView1->findChild<QLineEdit *>();
-        QVERIFY(editor && editor->isVisible());
-        editor->setText(QString(30000, QChar(0x20AC)));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(m_boxTexts, QStringList{TaskTooLongText(TaskFile::MaxTextBytes)});
+        QVERIFY2(editInPlace(QString(30000, QChar(0x20AC))), "F2 opened no editor");
+        QTRY_COMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.at(0).text, TaskTooLongText(TaskFile::MaxTextBytes));
         QCOMPARE(Form1->Tasks->row(0).Caption, QByteArray("before"));
         repaint();
         QCOMPARE(fileRows().value(0).Caption, QByteArray("before"));
-        QCOMPARE(m_errorBoxes, 0);
+        QCOMPARE(errorBoxes(), 0);
     }
 
     void repaintWithoutChangeWritesNothing()
@@ -301,7 +291,7 @@ private slots:
         repaint();
         Form1->Tasks->setData(Form1->Tasks->index(1, 0), Qt::Checked, Qt::CheckStateRole);
         repaint();
-        QCOMPARE(m_errorBoxes, 1);
+        QCOMPARE(errorBoxes(), 1);
         QCOMPARE(fileRows().size(), 2);   // the other rows are still drawn and saved
         QVERIFY(fileRows().value(1).Checked);
         const QByteArray log = readFile(ProgramFolder() + QStringLiteral("error.log"));
@@ -316,11 +306,11 @@ private slots:
         Form1->Tasks->setData(Form1->Tasks->index(0, 0), Qt::Checked, Qt::CheckStateRole);
         repaint();
         repaint();
-        QCOMPARE(m_errorBoxes, 1);
+        QCOMPARE(errorBoxes(), 1);
         delete other;
         repaint();
         QVERIFY(fileRows().value(0).Checked);
-        QCOMPARE(m_errorBoxes, 1);
+        QCOMPARE(errorBoxes(), 1);
     }
 
     void listLooksAsDesigned()

@@ -8,7 +8,6 @@
 #include "widgets/ScreenMagnet.h"
 #include "widgets/SystemTray.h"
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -17,7 +16,7 @@ using namespace TestSupport;
 class TestTrayWindow : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
+    TestWindows::ProgramFixture m_fixture;
 
     QString ini() const { return ProgramFolder() + SettingsFile::FileName; }
 
@@ -40,17 +39,10 @@ class TestTrayWindow : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        SetProgramFolderForTests(m_folder.path());
-        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
-    }
-
     void init()
     {
         TestWindows::failOnWarnings();
-        QDir(m_folder.path()).removeRecursively();
-        QDir().mkpath(m_folder.path());
+        m_fixture.startAfresh();
         SystemTray::SetAvailableForTests(true);
         Lifecycle.FirstShow = false;
         Lifecycle.MinimizeOnStart = false;
@@ -58,8 +50,7 @@ private slots:
 
     void cleanup()
     {
-        delete Form1;
-        Form1 = nullptr;
+        DestroyWindows();
         SystemTray::SetAvailableForTests(std::nullopt);
     }
 
