@@ -4,6 +4,7 @@
 // pickers whose value follows the text. (The events that tell a reader of a
 // change need the desktop's accessibility bus: the end-to-end test hears them.)
 #include "testlib/TestSupport.h"
+#include "testlib/ProgramFixture.h"
 #include "testlib/Windows.h"
 #include "app/TaskListView.h"
 #include "platform/Clock.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -47,14 +47,16 @@ QAccessibleInterface *iface(QObject *o) { return QAccessible::queryAccessibleInt
 class TestAccessible : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
+    TestWindows::ProgramFixture m_fixture;
 
 private slots:
     void init()
     {
         TestWindows::failOnWarnings();
+        QVERIFY(m_fixture.isValid());
+        m_fixture.startAfresh();
         Clock::set(QDateTime(Today, QTime(10, 0)));
-        TestWindows::startMainWindow(m_folder.path());
+        TestWindows::startMainWindow();
         CreateDialogs();
     }
 

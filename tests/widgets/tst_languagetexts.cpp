@@ -237,7 +237,7 @@ private slots:
     {
         for (const char *name : {"English.lng", "Česky.lng"}) {
             const QString file = QString::fromUtf8(name);
-            QVERIFY(QFile::copy(TestSupport::fixture(u"../../i18n/"_s + file), m_folder.filePath(file)));
+            QVERIFY(QFile::copy(TestSupport::fixture(u"../../i18n/"_s + file), m_fixture.filePath(file)));
         }
         // The list is gathered when the dialog is made: after the files came.
         delete SetBox;
@@ -278,7 +278,7 @@ private slots:
         const bool closed = Form1->close();
         MessageBoxes::SetTestHook({});
         QVERIFY(closed);
-        const IniFile written(m_folder.filePath(SettingsFile::FileName));
+        const IniFile written(m_fixture.filePath(SettingsFile::FileName));
         QCOMPARE(written.ReadString(SettingsFile::SectionSettings, SettingsFile::KeyLanguage, u"unwritten"_s), u"Česky"_s);
     }
 };

@@ -265,12 +265,12 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, played);
         QFETCH(int, requests);
-        TestSupport::writeFile(m_folder->filePath(u"chime.wav"_s), "not a wave");
+        TestSupport::writeFile(m_fixture.filePath(u"chime.wav"_s), "not a wave");
         TSetBox box(*m_fake);
         box.Edit1->setText(typed);
         QSignalSpy ended(&box.WavePlayer2, &WavePlayer::finished);
         box.SpeedButton1->click();
-        QCOMPARE(box.WavePlayer2.FileName, played.contains(u'%') ? played.arg(m_folder->path()) : played);
+        QCOMPARE(box.WavePlayer2.FileName, played.contains(u'%') ? played.arg(m_fixture.folder()) : played);
         // Every request ends in `finished`, played or not (there may be no
         // sound server here).
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), requests, 10000);
