@@ -75,6 +75,7 @@ fail() {
   fi
   if [ -n "${E2E_PROGRAM_PID:-}" ] && ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then echo "--- the program is not running" >&2; fi
   if [ -s "$E2E_WORK/program.log" ]; then echo "--- program output:" >&2; cat "$E2E_WORK/program.log" >&2; fi
+  if [ -s "$E2E_WORK/pulse.log" ]; then echo "--- sound server output:" >&2; cat "$E2E_WORK/pulse.log" >&2; fi
   exit 1
 }
 pass() { echo "ok: $*"; }
