@@ -404,6 +404,31 @@ e2e_click_tray_icon() {
 # Whether the window is among the window manager's managed windows.
 e2e_managed() { xprop -root _NET_CLIENT_LIST | tr ',#' '  ' | grep -qiw "$(printf '0x%x' "$1")"; }
 
+# Whether a window asks for a fixed dialog's frame and the window manager
+# took it so: Motif hints that name their functions and leave out minimize
+# and maximize, one size only (least = largest), and neither resizing nor
+# maximizing among the allowed actions. openbox still offers minimize (and
+# draws an inert maximize box beside it): no hint takes that away there.
+e2e_fixed_dialog() {
+  local motif size allowed flags functions decorations
+  motif=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null) || return 1
+  read -r flags functions decorations _ <<<"$(sed 's/.*= //; s/,/ /g' <<<"$motif")"
+  [[ -n $decorations ]] || return 1
+  # flags: 1 functions given, 2 decorations given; functions: 1 all,
+  # 8 minimize, 16 maximize; decorations: 1 all, 32 minimize, 64 maximize.
+  (( (flags & 3) == 3 && (functions & 25) == 0 && (decorations & 97) == 0 )) || return 1
+  size=$(xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null) || return 1
+  [[ $size =~ minimum\ size:\ ([0-9]+\ by\ [0-9]+) ]] || return 1
+  [[ $size == *"maximum size: ${BASH_REMATCH[1]}"* ]] || return 1
+  allowed=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null) || return 1
+  [[ $allowed == *_NET_WM_ACTION_CLOSE* && $allowed != *MAXIMIZE* && $allowed != *_NET_WM_ACTION_RESIZE* ]]
+}
+# Fails unless the window shows a fixed dialog's frame (e2e_fixed_dialog).
+e2e_expect_fixed_dialog() {
+  e2e_poll "$E2E_TIMEOUT" e2e_fixed_dialog "$1" \
+    || fail "$2 is not framed as a fixed dialog: $(xprop -id "$1" _MOTIF_WM_HINTS WM_NORMAL_HINTS _NET_WM_ALLOWED_ACTIONS 2>&1 | tr -s '\n\t' '  ')"
+}
+
 # e2e_open_settings MAIN [SCALE [TITLE]]: opens the settings dialog with the
 # tool bar's button and prints the dialog's id; returns 1 when it never shows.
 e2e_open_settings() {
