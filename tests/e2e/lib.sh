@@ -442,13 +442,16 @@ e2e_open_settings() {
 # A PulseAudio server of our own whose default sink is a null sink, reachable
 # only through a folder of ours. The program and the tools below reach it
 # with E2E_PULSE_ENV (pass "${E2E_PULSE_ENV[@]}" to e2e_launch).
+# The sound goes over the socket, not shared memory: a server that hands one
+# client's memfd blocks on to a recording of its sink can fail an assertion
+# and end when the player goes ("non-registered memfd ID", seen here).
 e2e_start_pulse() {
   local run="$E2E_WORK/pulse"
   mkdir -p "$run/runtime" "$run/home"
   chmod 700 "$run/runtime"
   E2E_PULSE_ENV=(HOME="$run/home" PULSE_SERVER="unix:$run/runtime/pulse/native")
   env HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --disable-shm \
     --load="module-native-protocol-unix auth-anonymous=1" \
     --load="module-null-sink sink_name=e2e_sink" >"$E2E_WORK/pulse.log" 2>&1 &
   E2E_PIDS+=($!)
