@@ -261,6 +261,16 @@ void TForm1::FormCreate()
             move(x(), ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, centred.y()));
             const int stored = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, MinClientHeight + CaptionAndFrame);
             resize(ClientWidth, WindowPlace::ClientHeight(stored, CaptionAndFrame, MinClientHeight));
+            QList<QRect> areas;
+            for (const QScreen *screen : QGuiApplication::screens())
+                areas.append(screen->availableGeometry());
+            // The caption is the outer height's extra less the bottom edge of the frame.
+            const auto reachable = WindowPlace::Reachable(pos(), QSize(width() + FrameWidth, height() + CaptionAndFrame),
+                                                          areas, CaptionAndFrame - FrameWidth / 2);
+            if (reachable) {
+                move(reachable->topLeft());
+                resize(ClientWidth, WindowPlace::ClientHeight(reachable->height(), CaptionAndFrame, MinClientHeight));
+            }
             Settings = SettingsFile::ReadSettingsSection(ini);
         }
 

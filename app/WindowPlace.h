@@ -1,7 +1,10 @@
 #pragma once
 // Where the main window opens: the stored place, or centred on the screen.
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+#include <optional>
 
 namespace WindowPlace {
 // The top-left corner that centres a window of `outer` size (frame
@@ -10,4 +13,17 @@ QPoint Centred(const QSize &screen, const QSize &outer);
 // The client height for a stored outer height: less the caption and frame,
 // never below the designed minimum.
 int ClientHeight(int storedHeight, int captionAndFrame, int minClientHeight);
+
+// A window whose stored place came from a larger desktop, another scale or
+// a monitor that is gone may open where nobody can reach it. Given its outer
+// top left and size as stored, the screens' available areas and the height
+// of its title bar: nothing when the window can be reached where it is (a
+// piece of its title bar one can grab lies on a screen, and a fair part of
+// the window shows); otherwise the outer rectangle inside the nearest
+// screen's area, moved no further than needed and shrunk to fit that area.
+std::optional<QRect> Reachable(const QPoint &topLeft, const QSize &outer, const QList<QRect> &areas,
+                               int titleBarHeight);
+// The least piece of the title bar a person can grab: this wide (or the
+// whole bar when narrower), and half the bar high.
+inline constexpr int GripWidth = 40;
 }

@@ -85,6 +85,7 @@ fail() {
   fi
   if [ -n "${E2E_WM_PID:-}" ] && ! kill -0 "$E2E_WM_PID" 2>/dev/null; then echo "--- openbox is not running" >&2; fi
   if [ -s "$E2E_WORK/program.log" ]; then echo "--- program output:" >&2; cat "$E2E_WORK/program.log" >&2; fi
+  if [ -s "$E2E_WORK/pulse.log" ]; then echo "--- sound server output:" >&2; cat "$E2E_WORK/pulse.log" >&2; fi
   exit 1
 }
 pass() { echo "ok: $*"; }
@@ -436,6 +437,31 @@ e2e_click_tray_icon() {
 # Whether the window is among the window manager's managed windows.
 e2e_managed() { xprop -root _NET_CLIENT_LIST | tr ',#' '  ' | grep -qiw "$(printf '0x%x' "$1")"; }
 
+# Whether a window asks for a fixed dialog's frame and the window manager
+# took it so: Motif hints that name their functions and leave out minimize
+# and maximize, one size only (least = largest), and neither resizing nor
+# maximizing among the allowed actions. openbox still offers minimize (and
+# draws an inert maximize box beside it): no hint takes that away there.
+e2e_fixed_dialog() {
+  local motif size allowed flags functions decorations
+  motif=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null) || return 1
+  read -r flags functions decorations _ <<<"$(sed 's/.*= //; s/,/ /g' <<<"$motif")"
+  [[ -n $decorations ]] || return 1
+  # flags: 1 functions given, 2 decorations given; functions: 1 all,
+  # 8 minimize, 16 maximize; decorations: 1 all, 32 minimize, 64 maximize.
+  (( (flags & 3) == 3 && (functions & 25) == 0 && (decorations & 97) == 0 )) || return 1
+  size=$(xprop -id "$1" WM_NORMAL_HINTS 2>/dev/null) || return 1
+  [[ $size =~ minimum\ size:\ ([0-9]+\ by\ [0-9]+) ]] || return 1
+  [[ $size == *"maximum size: ${BASH_REMATCH[1]}"* ]] || return 1
+  allowed=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null) || return 1
+  [[ $allowed == *_NET_WM_ACTION_CLOSE* && $allowed != *MAXIMIZE* && $allowed != *_NET_WM_ACTION_RESIZE* ]]
+}
+# Fails unless the window shows a fixed dialog's frame (e2e_fixed_dialog).
+e2e_expect_fixed_dialog() {
+  e2e_poll "$E2E_TIMEOUT" e2e_fixed_dialog "$1" \
+    || fail "$2 is not framed as a fixed dialog: $(xprop -id "$1" _MOTIF_WM_HINTS WM_NORMAL_HINTS _NET_WM_ALLOWED_ACTIONS 2>&1 | tr -s '\n\t' '  ')"
+}
+
 # e2e_open_settings MAIN [SCALE [TITLE]]: opens the settings dialog with the
 # tool bar's button and prints the dialog's id; returns 1 when it never shows.
 e2e_open_settings() {
@@ -449,13 +475,16 @@ e2e_open_settings() {
 # A PulseAudio server of our own whose default sink is a null sink, reachable
 # only through a folder of ours. The program and the tools below reach it
 # with E2E_PULSE_ENV (pass "${E2E_PULSE_ENV[@]}" to e2e_launch).
+# The sound goes over the socket, not shared memory: a server that hands one
+# client's memfd blocks on to a recording of its sink can fail an assertion
+# and end when the player goes ("non-registered memfd ID", seen here).
 e2e_start_pulse() {
   local run="$E2E_WORK/pulse"
   mkdir -p "$run/runtime" "$run/home"
   chmod 700 "$run/runtime"
   E2E_PULSE_ENV=(HOME="$run/home" PULSE_SERVER="unix:$run/runtime/pulse/native")
   env HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --disable-shm \
     --load="module-native-protocol-unix auth-anonymous=1" \
     --load="module-null-sink sink_name=e2e_sink" >"$E2E_WORK/pulse.log" 2>&1 &
   E2E_PIDS+=($!)

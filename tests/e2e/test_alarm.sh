@@ -75,6 +75,7 @@ datafile make "$dat" "[[\"Zaplatiť nájom <b>dnes</b>\", 0, 0, \"$due\", \"$ada
 start_until_alarm
 check_alarm_on_top
 e2e_screenshot alarm-above-other
+e2e_expect_fixed_dialog "$alarm" "the alarm window"
 e2e_keys "$alarm" Return
 e2e_wait_no_window "$E2E_TITLE_ALARM" "Enter did not close the alarm window"
 e2e_exit "$main"

@@ -30,6 +30,9 @@ main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
 # Enter there presses OK (in the text box it would start a new line).
 e2e_keys "$main" ctrl+n
 editor=$(e2e_wait_window "$E2E_TITLE_NEW") || fail "Ctrl+N opened no editor"
+e2e_expect_fixed_dialog "$editor" "the editor"
+[[ $(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS) == *MINIMIZE*MAXIMIZE_VERT* ]] \
+  || fail "the main window cannot be minimized and maximized"
 e2e_type "$editor" "Kúpiť ľadové čučoriedky"
 e2e_keys "$editor" Tab space
 e2e_screenshot editor-new
@@ -55,6 +58,7 @@ pass "the edited text reaches the file"
 # redraw, so the file keeps the task until the exit.
 e2e_keys "$main" Delete
 del=$(e2e_wait_window "$E2E_TITLE_DELETE") || fail "Del opened no delete question"
+e2e_expect_fixed_dialog "$del" "the delete question"
 e2e_screenshot delete
 e2e_keys "$del" Return
 e2e_wait_no_window "$E2E_TITLE_DELETE" "Enter did not close the delete question"
@@ -65,6 +69,7 @@ rows_are "[\"Kúpiť šľahačku\", 0, -1, \"$today\", \"\", \"\"]" \
 # Nothing to select now: Ctrl+E says so and opens no editor.
 e2e_keys "$main" Home ctrl+e
 box=$(e2e_wait_window "$E2E_TITLE_QUESTION") || fail "no 'nothing selected' message"
+e2e_expect_fixed_dialog "$box" "the message box"
 e2e_no_window "$E2E_TITLE_EDIT" || fail "an editor opened with nothing selected"
 e2e_keys "$box" Return
 e2e_wait_no_window "$E2E_TITLE_QUESTION" "Return did not close the 'nothing selected' message"

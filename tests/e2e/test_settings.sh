@@ -15,6 +15,7 @@ e2e_launch LC_ALL=sk_SK.UTF-8 XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
 box=$(e2e_open_settings "$main") || { e2e_screenshot no-dialog; fail "the tool bar did not open the settings"; }
 e2e_screenshot dialog-scale1
+e2e_expect_fixed_dialog "$box" "the settings dialog"
 # The focus starts on OK; Tab passes Storno to the first check box (start
 # at login), then stay on top, then the tray icon.
 e2e_keys "$box" Tab Tab Tab space Tab space Return

@@ -81,7 +81,9 @@ private slots:
         QTest::addColumn<int>("clientHeight");
         QTest::newRow("too low") << QByteArray("Left=10\nTop=20\nHeight=100\n") << QPoint(10, 20) << 228;
         QTest::newRow("taller") << QByteArray("left=-20\nTOP=5\nHeight=400\n") << QPoint(-20, 5) << 373;
-        QTest::newRow("hex height, outside every screen") << QByteArray("Left=5000\nTop=$10\nHeight=0x190\n") << QPoint(5000, 16) << 373;
+        // The offscreen screen is 800 × 800: a window beyond it comes back inside.
+        QTest::newRow("hex height, outside every screen") << QByteArray("Left=5000\nTop=$10\nHeight=0x190\n") << QPoint(465, 16) << 373;
+        QTest::newRow("outside and taller than the screen") << QByteArray("Left=5000\nTop=5000\nHeight=900\n") << QPoint(465, 0) << 773;
         // Heights at the ends of int: no wrap-around in the frame arithmetic.
         QTest::newRow("smallest int") << QByteArray("Left=1\nTop=2\nHeight=-2147483648\n") << QPoint(1, 2) << 228;
         QTest::newRow("smallest int + 26") << QByteArray("Left=1\nTop=2\nHeight=-2147483622\n") << QPoint(1, 2) << 228;
