@@ -11,10 +11,12 @@
 #                  with the main window minimized; plus a start with an alarm
 #                  missed while the program was not running
 #   start-up       launch -> main window managed, empty list and 65,535 rows
-#   memory         resident set after start-up
+#   memory         resident set after start-up; and with a notification area
+#                  (trayer), the program against a bare window with a tray icon
 #
 #   bench/desktop.sh [PROGRAM]   (default: build/tidemarkpost)
 #   IDLE=60 ROUNDS=4 ALARMS=6 GAP=10 STARTS=5 PHASES="idle latency startup"
+#   (IDLE=300 for the five-minute idle runs; the default keeps a run short)
 #
 # Lines starting with "@|" are rows for the summary table of tools/bench:
 # @|figure|value|floor|unit|goal. Prints figures; never judges them.
@@ -117,10 +119,11 @@ instance() {
   [ "$2" = "-" ] || make_rows "$dir/Tidemarkpost.dat" "$2"
   echo "$dir"
 }
-# launch DIR COMMAND; sets LAUNCHED and LAUNCH_AT
-launch() {
+launch() {  # launch DIR COMMAND [ARGUMENTS...]; sets LAUNCHED and LAUNCH_AT
+  local dir="$1"
+  shift
   LAUNCH_AT=$EPOCHREALTIME
-  (cd "$1" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 "$2") >"$1.log" 2>&1 &
+  (cd "$dir" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 "$@") >"$dir.log" 2>&1 &
   LAUNCHED=$!
   E2E_PIDS+=($LAUNCHED)
 }
@@ -271,6 +274,7 @@ echo "== start-up (launch -> main window managed by the window manager) and resi
 empty=$(instance start-empty none)
 big=$(instance start-big big)
 bare="$E2E_WORK/bare"
+mkdir -p "$bare"
 for what in bare empty big; do
   times=(); rss=()
   for s in $(seq "$STARTS"); do
@@ -294,5 +298,36 @@ record "start-up to the first window, empty list" "$start_empty" "$start_bare" "
 record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" ""
 record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" ""
 record "resident memory after start-up, 65,535 rows" "$rss_big" "$rss_bare" "MiB" ""
+
+# The same with a notification area (trayer): the program's icon against a
+# bare window that shows a tray icon too (bare_window --tray), each read once
+# its icon sits in trayer's panel.
+echo "== resident memory with the tray icon shown (trayer), $STARTS starts each"
+icon_in_tray() {  # icon_in_tray CLASS
+  local panel
+  panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1)
+  [ -n "$panel" ] && xwininfo -id "$panel" -tree 2>/dev/null | grep -q "(\"$1\" "
+}
+e2e_start_trayer
+for what in bare empty; do
+  rss=()
+  for s in $(seq "$STARTS"); do
+    case $what in
+      bare) launch "$bare" "$BARE" --tray; class=bare_window ;;
+      empty) rm -f "$empty/Tidemarkpost.dat"; launch "$empty" ./tidemarkpost; class=tidemarkpost ;;
+    esac
+    if window_of "$LAUNCHED" 60 >/dev/null && e2e_poll 20 icon_in_tray "$class"; then
+      sleep 2
+      rss+=("$(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)")
+    else
+      echo "   $what: no icon in the tray"
+    fi
+    stop "$LAUNCHED"
+  done
+  eval "trss_$what=$(median "${rss[@]}")"
+  echo "   $what with its tray icon: resident ${rss[*]} MiB"
+done
+e2e_stop_trayer
+record "resident memory with the tray icon, empty list" "$trss_empty" "$trss_bare" "MiB" "floor: bare window with a tray icon"
 fi
 exit 0
