@@ -20,8 +20,9 @@ void ForWriting(void *data, std::size_t bytes)
     const std::uintptr_t end = (std::uintptr_t(data) + bytes) & ~(page - 1);
     if (end <= begin)
         return;
-    // Huge pages where the kernel offers them on request: fewer pages to map.
-    ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    // No huge pages: where the kernel compacts memory to find them on request
+    // (the usual "madvise" defrag setting) that stalled loads for a multiple
+    // of what it saved.
     // Refused on kernels before 5.14 (EINVAL); the pages then fault as usual.
     ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 }
