@@ -457,6 +457,8 @@ void TForm1::FormShow()
         SortRows();
         RebuildAlarms();
         Lifecycle.FirstShow = false;
+        // Queued, so that the main window's own show does not wait for it.
+        QMetaObject::invokeMethod(this, [] { if (AlarmBox) AlarmBox->Prepare(); }, Qt::QueuedConnection);
         if (Settings.TrayIcon && Settings.TrayIconStart) {
             Lifecycle.MinimizeOnStart = true;
             Timer1->tickSoon();

@@ -11,10 +11,12 @@
 #                  with the main window minimized; plus a start with an alarm
 #                  missed while the program was not running
 #   start-up       launch -> main window managed, empty list and 65,535 rows
-#   memory         resident set after start-up
+#   memory         resident set after start-up; and with a notification area
+#                  (trayer), the program against a bare window with a tray icon
 #
 #   bench/desktop.sh [PROGRAM]   (default: build/tidemarkpost)
 #   IDLE=60 ROUNDS=4 ALARMS=6 GAP=10 STARTS=5 PHASES="idle latency startup"
+#   (IDLE=300 for the five-minute idle runs; the default keeps a run short)
 #
 # Lines starting with "@|" are rows for the summary table of tools/bench:
 # @|figure|value|floor|unit|goal. Prints figures; never judges them.
@@ -23,6 +25,7 @@ cd "$(dirname "$0")/.."
 export TIDE_PROGRAM="${1:-${TIDE_PROGRAM:-$PWD/build/tidemarkpost}}"
 export TIDE_ARTIFACTS="${TIDE_ARTIFACTS:-/tmp/tidemark-bench}"
 BARE="${BARE:-$PWD/build/bench/bare_window}"
+SPY="${SPY:-$PWD/build/bench/window_spy}"
 IDLE="${IDLE:-60}"
 ROUNDS="${ROUNDS:-4}"
 ALARMS="${ALARMS:-6}"
@@ -39,19 +42,33 @@ ROOT="$PWD"
 e2e_start_display 1024x768x24
 record() { echo "@|$1|$2|$3|$4|$5"; }
 
-# Every change of the managed windows, stamped as it arrives.
+# Every change of the managed windows, "STAMP RECEIVED LIST" a line: STAMP is
+# the X server's time of the change (bench/window_spy), RECEIVED when the spy
+# read it. On a busy machine the spy itself may wait tens of milliseconds for
+# a processor; that wait is not the program's, so figures use STAMP.
 spy="$E2E_WORK/clients.log"
-(stdbuf -oL xprop -root -spy _NET_CLIENT_LIST | while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done) >"$spy" 2>/dev/null &
+if [ -x "$SPY" ]; then
+  "$SPY" >"$spy" 2>"$E2E_WORK/spy.err" &
+else
+  echo "   ($SPY missing: stamping xprop's output on receipt)"
+  (stdbuf -oL xprop -root -spy _NET_CLIENT_LIST | while IFS= read -r line; do echo "$EPOCHREALTIME $EPOCHREALTIME $line"; done) >"$spy" 2>/dev/null &
+fi
 E2E_PIDS+=($!)
+for _ in $(seq 200); do [ -s "$E2E_WORK/spy.err" ] && break; sleep 0.05; done   # says how it stamps once it listens
+[ -s "$E2E_WORK/spy.err" ] && sed 's/^/   /' "$E2E_WORK/spy.err"
 
-# The moment window $1 (decimal id) first joined the managed windows after $2.
+# The moment window $1 (decimal id) first joined the managed windows after $2;
+# with a third argument "received", when the spy read that change.
 joined_at() {
-  python3 - "$spy" "$(printf '0x%x' "$1")" "$2" <<'PY'
+  python3 - "$spy" "$(printf '0x%x' "$1")" "$2" "${3:-stamp}" <<'PY'
 import sys
-spy, wid, after = sys.argv[1], sys.argv[2], float(sys.argv[3])
+spy, wid, after, which = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
 present = set()
 for line in open(spy):
     stamp, _, rest = line.partition(' ')
+    received, _, rest = rest.partition(' ')
+    if which == "received":
+        stamp = received
     ids = {w.strip() for w in rest.partition('#')[2].split(',') if w.strip()}
     if wid in ids - present and float(stamp) >= after:
         print(stamp); break
@@ -102,10 +119,11 @@ instance() {
   [ "$2" = "-" ] || make_rows "$dir/Tidemarkpost.dat" "$2"
   echo "$dir"
 }
-# launch DIR COMMAND; sets LAUNCHED and LAUNCH_AT
-launch() {
+launch() {  # launch DIR COMMAND [ARGUMENTS...]; sets LAUNCHED and LAUNCH_AT
+  local dir="$1"
+  shift
   LAUNCH_AT=$EPOCHREALTIME
-  (cd "$1" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 "$2") >"$1.log" 2>&1 &
+  (cd "$dir" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 "$@") >"$dir.log" 2>&1 &
   LAUNCHED=$!
   E2E_PIDS+=($LAUNCHED)
 }
@@ -185,7 +203,7 @@ fi
 # --- Alarm latency ---------------------------------------------------------
 if [[ "$PHASES" == *" latency "* ]]; then
 echo "== alarm latency: $ROUNDS starts with $ALARMS alarms each, $GAP s apart (the later half minimized)"
-delays=()
+delays=(); delays_rx=()
 held=0
 app=$(instance latency -)
 for round in $(seq "$ROUNDS"); do
@@ -210,6 +228,8 @@ for round in $(seq "$ROUNDS"); do
     # for it by rule (checks never nest): not a delay of the program's.
     if python3 -c "import sys; sys.exit(0 if $closed < $moment else 1)"; then
       [ -n "$at" ] && delays+=("$(python3 -c "print(f'{($at - $moment) * 1000:.1f}')")")
+      rx=$(joined_at "$alarm" "$((moment - 1))" received)
+      [ -n "$rx" ] && delays_rx+=("$(python3 -c "print(f'{($rx - $moment) * 1000:.1f}')")")
     else
       held=$((held + 1))
     fi
@@ -219,12 +239,14 @@ for round in $(seq "$ROUNDS"); do
   done
   stop "$LAUNCHED"
 done
+cp "$spy" "$TIDE_ARTIFACTS/latency-clients.log"   # for a look at what the figures rest on
 echo "   delays (ms): ${delays[*]}"
 echo "   left out: $held alarm(s) that came due while the alarm before was still open (the harness answers slowly on a busy machine)"
 if [ "${#delays[@]}" -gt 0 ]; then
   med=$(median "${delays[@]}")
   max=$(python3 -c 'import sys; print(f"{max(float(x) for x in sys.argv[1:]):.1f}")' "${delays[@]}")
-  echo "   median $med ms, max $max ms over ${#delays[@]} alarms"
+  echo "   median $med ms, max $max ms over ${#delays[@]} alarms (stamped by the X server)"
+  echo "   as the spy read them (its own wait included): median $(median "${delays_rx[@]}") ms; ${delays_rx[*]}"
   record "alarm latency, median of ${#delays[@]}" "$med" "" "ms" "<= 20"
   record "alarm latency, maximum" "$max" "" "ms" "<= 100"
 fi
@@ -252,6 +274,7 @@ echo "== start-up (launch -> main window managed by the window manager) and resi
 empty=$(instance start-empty none)
 big=$(instance start-big big)
 bare="$E2E_WORK/bare"
+mkdir -p "$bare"
 for what in bare empty big; do
   times=(); rss=()
   for s in $(seq "$STARTS"); do
@@ -275,5 +298,36 @@ record "start-up to the first window, empty list" "$start_empty" "$start_bare" "
 record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" ""
 record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" ""
 record "resident memory after start-up, 65,535 rows" "$rss_big" "$rss_bare" "MiB" ""
+
+# The same with a notification area (trayer): the program's icon against a
+# bare window that shows a tray icon too (bare_window --tray), each read once
+# its icon sits in trayer's panel.
+echo "== resident memory with the tray icon shown (trayer), $STARTS starts each"
+icon_in_tray() {  # icon_in_tray CLASS
+  local panel
+  panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1)
+  [ -n "$panel" ] && xwininfo -id "$panel" -tree 2>/dev/null | grep -q "(\"$1\" "
+}
+e2e_start_trayer
+for what in bare empty; do
+  rss=()
+  for s in $(seq "$STARTS"); do
+    case $what in
+      bare) launch "$bare" "$BARE" --tray; class=bare_window ;;
+      empty) rm -f "$empty/Tidemarkpost.dat"; launch "$empty" ./tidemarkpost; class=tidemarkpost ;;
+    esac
+    if window_of "$LAUNCHED" 60 >/dev/null && e2e_poll 20 icon_in_tray "$class"; then
+      sleep 2
+      rss+=("$(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)")
+    else
+      echo "   $what: no icon in the tray"
+    fi
+    stop "$LAUNCHED"
+  done
+  eval "trss_$what=$(median "${rss[@]}")"
+  echo "   $what with its tray icon: resident ${rss[*]} MiB"
+done
+e2e_stop_trayer
+record "resident memory with the tray icon, empty list" "$trss_empty" "$trss_bare" "MiB" "floor: bare window with a tray icon"
 fi
 exit 0

@@ -107,6 +107,24 @@ void TAlarmBox::ApplyTexts(const TextLookup &text)
     m_speech = RowSpeechTexts::From(text);
 }
 
+void TAlarmBox::Prepare() { (void)winId(); }
+
+void TAlarmBox::done(int result)
+{
+    // QDialog::done() closes the window, and a closed window loses its
+    // window-system window: every alarm would build it afresh, a good part of
+    // the time from the alarm's moment to the window on the screen on a busy
+    // machine. Hiding ends exec() all the same. The title-bar close still
+    // goes through the close event; the next alarm then builds it again.
+    setResult(result);
+    hide();
+    emit finished(result);
+    if (result == Accepted)
+        emit accepted();
+    else if (result == Rejected)
+        emit rejected();
+}
+
 void TAlarmBox::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -28,6 +28,14 @@ public:
 
     void ApplyTexts(const TextLookup &text);
 
+    // Builds the window-system window ahead of the first alarm, which then
+    // only has to map it. Call once the main window exists on screen.
+    void Prepare();
+
+    // Hides the dialog and ends exec() with the result, keeping the
+    // window-system window for the next alarm (see the definition).
+    void done(int result) override;
+
     AlarmHandOver HandOver;
 
     QLabel *Label1 = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/DurableFile.h"
+#include "platform/Prefault.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +114,7 @@ ReadResult ReadRegular(const QString &path, QByteArray *bytes, qint64 maxBytes)
     if (maxBytes >= 0 && st.st_size > maxBytes)
         return ReadResult::TooLarge;
     QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
+    Prefault::ForWriting(data.data(), size_t(data.size()));
     qsizetype got = 0;
     while (got < data.size()) {
         const ssize_t n = ::read(fd.get(), data.data() + got, size_t(data.size() - got));

@@ -1,6 +1,7 @@
 #include "tasks/TaskFile.h"
 #include "platform/DurableFile.h"
 #include "platform/FileLock.h"
+#include "platform/Prefault.h"
 #include "support/Errors.h"
 #include "tasks/TaskModel.h"
 #include <QFile>
@@ -143,30 +144,26 @@ static Parsed parse(const QByteArray &bytes, bool borrow)
     // Rows are at least 9 bytes each, so a count the file cannot back never
     // reserves more than the file could hold.
     result.rows.reserve(qMin<qsizetype>(count, bytes.size() / 9 + 1));
+    Prefault::ForWriting(result.rows.data(), size_t(result.rows.capacity()) * sizeof(TaskRow));
     for (int i = 0; i < count; ++i) {
-        TaskRow row;
-        quint16 subCount;
-        quint8 done;
-        if (!in.u16(subCount) || !in.u8(done) || !in.i32(row.ImageIndex) || !in.text(row.Caption)) {
+        // Read in place: a row moved into the list afterwards costs a copy of
+        // its inline sub-texts, which on a long list is a good part of the parse.
+        TaskRow &row = result.rows.emplace_back();
+        quint16 subCount = 0;
+        quint8 done = 0;
+        bool read = in.u16(subCount) && in.u8(done) && in.i32(row.ImageIndex) && in.text(row.Caption);
+        row.Checked = done & 1;
+        // The first three sub-texts are the row's own; a row with fewer has
+        // the rest empty, and any beyond them are kept as they are encoded.
+        for (int s = 0; read && s < qMin<int>(subCount, 3); ++s)
+            read = in.text(row.SubItems[s]);
+        if (read && subCount > 3)
+            read = in.encodedTexts(subCount - 3, row.ExtraSubItems);
+        if (!read) {
+            result.rows.removeLast();   // a row the file cuts short is not taken
             result.complete = false;
             return result;
         }
-        row.Checked = done & 1;
-        row.SubItems.clear();
-        for (int s = 0; s < subCount; ++s) {
-            QByteArray sub;
-            const bool read = s < 3 ? in.text(sub) : in.encodedTexts(subCount - 3, row.ExtraSubItems);
-            if (!read) {
-                result.complete = false;
-                return result;
-            }
-            if (s == 3)
-                break;
-            row.SubItems.append(sub);
-        }
-        while (row.SubItems.size() < 3)
-            row.SubItems.append(QByteArray());
-        result.rows.append(std::move(row));
     }
     return result;
 }

@@ -375,6 +375,36 @@ private slots:
         QCOMPARE(errorLog(), QString());
     }
 
+    // The next alarm reuses the window-system window: building it again at
+    // each alarm was most of the time to the alarm on screen. Both answers
+    // still end exec() with their result and the dialog's signals.
+    void answeringKeepsTheWindowForTheNextAlarm_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Confirm") << true;
+        QTest::newRow("Snooze") << false;
+    }
+
+    void answeringKeepsTheWindowForTheNextAlarm()
+    {
+        QFETCH(bool, confirm);
+        AlarmBox->Prepare();
+        const WId window = AlarmBox->internalWinId();
+        QVERIFY(window != 0);
+        QSignalSpy finished(AlarmBox, &QDialog::finished);
+        QSignalSpy accepted(AlarmBox, &QDialog::accepted);
+        QPushButton *button = confirm ? AlarmBox->PotvrdBtn : AlarmBox->PosunBtn;
+        QCOMPARE(openAndDo([&] { button->click(); }), int(QDialog::Accepted));
+        QVERIFY(!AlarmBox->isVisible());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(AlarmBox->internalWinId(), window);
+
+        QCOMPARE(openAndDo([] {}), -1);   // shown again in the same window, then closed by the helper
+        QCOMPARE(AlarmBox->internalWinId(), window);
+    }
+
     void titleBarCloseAnswersNothing()
     {
         QCOMPARE(openAndDo([] { AlarmBox->close(); }), int(QDialog::Rejected));
