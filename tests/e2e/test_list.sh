@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The list on screen: a file from the original platform (Windows-1250, rows
+# The list on screen: a file written on Windows (Windows-1250, rows
 # out of order) is shown sorted and coloured under a Slovak locale, a tick
 # reaches the file at once, and US dates sort under an American locale.
 source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
