@@ -32,6 +32,7 @@
 #include "widgets/MessageBoxes.h"
 #include "widgets/ScreenMagnet.h"
 #include "widgets/SystemTray.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QTextDocument>
 #include <QCoreApplication>
@@ -424,6 +425,16 @@ void TForm1::ShowFromTray()
         show();
     raise();
     activateWindow();
+    // A dialog opened from the tray menu can be minimized while the window
+    // is in the tray; brought back alone the window would sit blocked
+    // behind a dialog that stays iconified.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) {
+        if (modal->isMinimized())
+            modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+        modal->show();
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TForm1::TrayIcon1Click() { ShowFromTray(); }
@@ -431,11 +442,18 @@ void TForm1::TrayIcon1Click() { ShowFromTray(); }
 void TForm1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_minimizeToTray) {
+    // An open dialog blocks the tray icon's clicks too, so a window hidden
+    // while one is open (minimizing the dialog iconifies its owner with it)
+    // could not be brought back: it stays minimized as without the tray.
+    auto shouldHide = [this] {
+        const QWidget *modal = QApplication::activeModalWidget();
+        return isMinimized() && m_minimizeToTray && (!modal || modal == this);
+    };
+    if (event->type() == QEvent::WindowStateChange && shouldHide()) {
         // Hidden from within its own state change the window would be
         // unmapped while the window system is still iconifying it.
-        QMetaObject::invokeMethod(this, [this] {
-            if (isMinimized() && m_minimizeToTray)
+        QMetaObject::invokeMethod(this, [this, shouldHide] {
+            if (shouldHide())
                 HideToTray();
         }, Qt::QueuedConnection);
     }

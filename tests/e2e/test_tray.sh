@@ -82,6 +82,22 @@ main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "a click on the icon did not b
 hidden "$main" && fail "the window came back minimized"
 pass "minimize hides the window into the tray; a click on the icon brings it back"
 
+# Minimizing the editor iconifies its owner too. The open editor blocks the
+# icon's clicks, so the window must not go to the tray, where nothing could
+# bring it back; restored, it brings the editor back with it.
+e2e_keys "$main" ctrl+n
+editor=$(e2e_wait_window "$E2E_TITLE_NEW") || fail "Ctrl+N opened no editor"
+xdotool windowminimize "$editor"
+e2e_wait_no_window "$E2E_TITLE_NEW" "the editor did not minimize"
+e2e_poll "$E2E_TIMEOUT" hidden "$main" || fail "the window was not iconified with the editor"
+e2e_managed "$main" || fail "minimizing the editor took the window into the tray"
+xdotool windowactivate "$main"
+editor=$(e2e_wait_window "$E2E_TITLE_NEW") || fail "restoring the window left the editor minimized"
+main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "the window did not come back"
+e2e_keys "$editor" Escape
+e2e_wait_no_window "$E2E_TITLE_NEW" "Esc did not close the editor"
+pass "minimizing the editor leaves the window on the taskbar, and restoring it brings both back"
+
 before=$(menu_windows)
 e2e_click_tray_icon 3
 e2e_poll "$E2E_TIMEOUT" eval '[ "$(menu_windows)" -gt "$before" ]' || fail "a right click opened no menu"

@@ -7,6 +7,8 @@
 #include "testlib/TestSupport.h"
 #include "widgets/ScreenMagnet.h"
 #include "widgets/SystemTray.h"
+#include <QApplication>
+#include <QDialog>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <functional>
@@ -132,6 +134,35 @@ private slots:
         QVERIFY(!Form1->InTray());
     }
 
+    // Minimizing an open dialog iconifies the whole window tree; the tray
+    // icon and a second copy must bring back the dialog as well.
+    void showFromTrayRestoresTheOpenDialog_data()
+    {
+        QTest::addColumn<bool>("dialogMinimized");
+        QTest::newRow("dialog iconified with its owner") << true;
+        QTest::newRow("dialog left open") << false;
+    }
+
+    void showFromTrayRestoresTheOpenDialog()
+    {
+        QFETCH(bool, dialogMinimized);
+        startShown("TrayIcon=1\n");
+        auto *dialog = new QDialog(Form1);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        if (dialogMinimized)
+            dialog->showMinimized();
+        putInTray();
+        Form1->TrayIcon1Click();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->InTray());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isMinimized());
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+    }
+
     void startHidden_data()
     {
         QTest::addColumn<QByteArray>("settings");
@@ -170,6 +201,7 @@ private slots:
         QTest::newRow("to the tray") << true << true << true;
         QTest::newRow("to the taskbar without the icon") << false << true << false;
         QTest::newRow("to the taskbar without a tray") << true << false << false;
+        QTest::newRow("to the taskbar with a dialog open") << true << true << false;
     }
 
     void minimize()
@@ -179,6 +211,12 @@ private slots:
         QFETCH(bool, hidden);
         SystemTray::SetAvailableForTests(tray);
         startShown(trayIcon ? "TrayIcon=1\n" : "TrayIcon=0\n");
+        if (QByteArray(QTest::currentDataTag()).endsWith("dialog open")) {
+            // The dialog's clicks-blocking would leave the tray icon inert.
+            auto *dialog = new QDialog(Form1);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->show();
+        }
         Form1->showMinimized();
         if (hidden) {
             QTRY_VERIFY(Form1->isHidden());
