@@ -1,4 +1,4 @@
-// Program entry: one running copy per program folder; creates the six
+// Program entry: one running copy per data file; creates the six
 // windows in order and runs the message loop.
 #include "app/Application.h"
 #include "app/SessionEnd.h"
@@ -15,6 +15,7 @@
 #include "support/AppException.h"
 #include "support/ErrorLog.h"
 #include "support/ProgramFolder.h"
+#include "tasks/TaskFile.h"
 
 TIDE_VERSION_RECORD(TIDE_VERSION_MAJOR, TIDE_VERSION_MINOR, TIDE_VERSION_PATCH, TIDE_VERSION_TWEAK)
 
@@ -31,9 +32,10 @@ int main(int argc, char **argv)
         qunsetenv("QT_QPA_PLATFORM");   // Qt has read it; what we start chooses for itself
     app.setQuitOnLastWindowClosed(false);   // only a confirmed exit ends the program
 
-    // Two copies on one folder would overwrite each other's tasks: a later
-    // copy brings the first forward and ends without touching any file.
-    InstanceLock instance(ProgramFolder());
+    // Two copies on one data file (one folder, or folders whose data files
+    // link to one file) would overwrite each other's tasks: a later copy
+    // brings the first forward and ends without touching any file.
+    InstanceLock instance(ProgramFolder() + TaskFile::FileName);
     switch (instance.Acquire()) {
     case InstanceLock::Role::Second:
         instance.AskFirstToComeForward(ComeForwardWaitMs);

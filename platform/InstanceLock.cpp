@@ -15,15 +15,24 @@
 
 namespace {
 const QByteArray ComeForward = "come forward\n";
+// Links followed before a chain counts as a loop, as the kernel does.
+constexpr int MaxLinks = 40;
 
-QString canonicalFolder(const QString &folder)
+// The lock file beside a data file: "Tidemarkpost.dat" has "Tidemarkpost.lock".
+QString lockFileFor(const QString &realDataFile)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
+    const QFileInfo info(realDataFile);
+    QString name = info.fileName();
+    if (name.endsWith(QLatin1String(".dat")))
+        name.chop(4);
+    return info.absoluteDir().filePath(name + QLatin1String(".lock"));
 }
 }
 
-InstanceLock::InstanceLock(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder) {}
+InstanceLock::InstanceLock(const QString &dataFile, QObject *parent)
+    : QObject(parent), m_realDataFile(RealLocation(dataFile))
+{
+}
 
 InstanceLock::~InstanceLock()
 {
@@ -31,11 +40,25 @@ InstanceLock::~InstanceLock()
         ::close(m_fd);
 }
 
-QString InstanceLock::lockFilePath() const { return QDir(m_folder).filePath(LockFileName); }
-
-QString InstanceLock::ServerName(const QString &folder)
+QString InstanceLock::RealLocation(const QString &dataFile)
 {
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(canonicalFolder(folder)), QCryptographicHash::Sha256);
+    QString path = QFileInfo(dataFile).absoluteFilePath();
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        const QFileInfo link(path);
+        if (!link.isSymLink())
+            break;
+        path = link.symLinkTarget();
+    }
+    const QFileInfo end(path);
+    const QString folder = QFileInfo(end.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? end.absoluteFilePath() : QDir(folder).filePath(end.fileName());
+}
+
+QString InstanceLock::lockFilePath() const { return lockFileFor(m_realDataFile); }
+
+QString InstanceLock::ServerName(const QString &dataFile)
+{
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(RealLocation(dataFile)), QCryptographicHash::Sha256);
     return QStringLiteral("tidemarkpost-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.toHex().left(32)));
 }
 
@@ -63,7 +86,7 @@ InstanceLock::Role InstanceLock::Acquire()
 
 bool InstanceLock::Listen()
 {
-    const QString name = ServerName(m_folder);
+    const QString name = ServerName(m_realDataFile);
     QLocalServer::removeServer(name);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -85,7 +108,7 @@ bool InstanceLock::AskFirstToComeForward(int timeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
-    const QString name = ServerName(m_folder);
+    const QString name = ServerName(m_realDataFile);
     do {
         QLocalSocket socket;
         socket.connectToServer(name);

@@ -1,8 +1,9 @@
 #pragma once
-// One running copy per program folder. The first copy holds an advisory lock
-// on a lock file in the folder for its whole run (the kernel drops it when
-// the process ends, even after kill -9); a later copy finds it held, asks the
-// first to come forward over a local socket named from the folder, and ends.
+// One running copy per data file. The first copy holds an advisory lock on a
+// lock file beside the data file's real location (the end of its links) for
+// its whole run (the kernel drops it when the process ends, even after
+// kill -9); a later copy using the same file finds it held, asks the first to
+// come forward over a local socket named from that location, and ends.
 #include <QObject>
 #include <QString>
 
@@ -17,9 +18,10 @@ public:
         Unguarded,   // no lock can be had here (read-only folder): run without the guarantee
     };
 
+    // The lock file of the usual data file "Tidemarkpost.dat".
     inline static const QString LockFileName = QStringLiteral("Tidemarkpost.lock");
 
-    explicit InstanceLock(const QString &folder, QObject *parent = nullptr);
+    explicit InstanceLock(const QString &dataFile, QObject *parent = nullptr);
     ~InstanceLock() override;
 
     // Takes the lock without waiting. Call once.
@@ -30,9 +32,13 @@ public:
     // The error log's line for a run without the guarantee.
     static QString UnguardedMessage(const QString &lockFile, const QString &reason)
     {
-        return QStringLiteral("Cannot create file %1 (%2): a second copy started in this folder will not be stopped")
+        return QStringLiteral("Cannot create file %1 (%2): a second copy using the same data file will not be stopped")
             .arg(lockFile, reason);
     }
+
+    // Where the data file really is: its links followed to their end, and
+    // the folders on the way resolved, even when that end does not exist yet.
+    static QString RealLocation(const QString &dataFile);
 
     // First copy: listens for later copies. A socket left by a crashed first
     // copy is removed, since holding the lock proves nobody listens on it.
@@ -41,15 +47,15 @@ public:
     // for it to listen (it may still be starting). Touches no file of ours.
     bool AskFirstToComeForward(int timeoutMs);
 
-    // The local socket's name: from a hash of the folder's canonical path, so
-    // copies in different folders never meet.
-    static QString ServerName(const QString &folder);
+    // The local socket's name: from a hash of the data file's real location,
+    // so copies on different data files never meet.
+    static QString ServerName(const QString &dataFile);
 
 signals:
     void comeForwardRequested();
 
 private:
-    QString m_folder;
+    QString m_realDataFile;
     int m_fd = -1;
     QString m_failure;
     QLocalServer *m_server = nullptr;

@@ -1,7 +1,7 @@
 // One start of a program copy, reduced to the single-copy decision. Prints
 // its role; the first copy listens until `want` later copies have asked it
 // to come forward (or 20 s have passed) and prints how many did; a later
-// copy asks. Arguments: the program folder, `want`.
+// copy asks. Arguments: the data file, `want`.
 #include "platform/InstanceLock.h"
 #include <QCoreApplication>
 #include <QTimer>
