@@ -20,8 +20,9 @@
 TIDE_VERSION_RECORD(TIDE_VERSION_MAJOR, TIDE_VERSION_MINOR, TIDE_VERSION_PATCH, TIDE_VERSION_TWEAK)
 
 namespace {
-// How long a later copy waits for a first copy that is still starting.
-constexpr int ComeForwardWaitMs = 2000;
+// How long a later copy waits for a first copy that is still starting, or
+// has no room for it until it drops clients that said nothing.
+constexpr int ComeForwardWaitMs = InstanceLock::ClientTimeoutMs + 2000;
 }
 
 int main(int argc, char **argv)
@@ -41,7 +42,10 @@ int main(int argc, char **argv)
         instance.AskFirstToComeForward(ComeForwardWaitMs);
         return 0;
     case InstanceLock::Role::First:
-        instance.Listen();
+        if (!instance.Listen())
+            ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
+                             ErrorLog::FormatLine(Clock::now(), QStringLiteral("EFCreateError"),
+                                                  InstanceLock::NotListeningMessage(instance.socketPath(), instance.failure())));
         // No other copy runs here, so no save is under way.
         DurableFile::RemoveLeftovers(ProgramFolder() + SettingsFile::FileName);
         break;
