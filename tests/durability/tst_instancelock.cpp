@@ -415,6 +415,8 @@ private slots:
         QFETCH(QString, runtime);
         QFETCH(QString, own);
         QFETCH(QString, chosen);
+        if ((runtime == QLatin1String("foreign") || own == QLatin1String("foreign")) && ::geteuid() != 0)
+            QSKIP("a folder of another user needs root to make");
         QTemporaryDir root;
         const QDir dir(root.path());
         // A folder in the given state at `path`.
@@ -477,6 +479,8 @@ private slots:
     void socketOfAnotherUser()
     {
         QFETCH(QString, squatter);
+        if (squatter != QLatin1String("plain") && ::geteuid() != 0)
+            QSKIP("a socket of another user needs root to make");
         QTemporaryDir folder;
         const QString data = dataFile(folder.path());
         const QString path = InstanceLock(data).socketPath();
