@@ -121,6 +121,8 @@ pass "a folder linked to the running copy's data file ends; a folder of its own 
 # The socket is named from a hash of the data file's real path.
 sock="$E2E_WORK/tidemarkpost-$(printf %s "$(realpath -m "$app/Tidemarkpost.dat")" | sha256sum | cut -c1-32)"
 [ -S "$sock" ] || fail "no single-copy socket in the runtime folder: $(ls "$E2E_WORK")"
+open_files() { ls /proc/"$first"/fd | wc -l; }
+files_before=$(open_files)
 python3 - "$sock" 2000 "$E2E_WORK/flood.ready" <<'PY' &
 import os, resource, signal, socket, sys, time
 path, count, ready = sys.argv[1], int(sys.argv[2]), sys.argv[3]
@@ -147,7 +149,8 @@ E2E_PIDS+=($flood)
 e2e_poll 60 test -s "$E2E_WORK/flood.ready" || fail "the program stopped taking connections: $(kill -0 $flood 2>/dev/null && echo flooding || echo the flood ended)"
 [ "$(cat "$E2E_WORK/flood.ready")" = 2000 ] || fail "held $(cat "$E2E_WORK/flood.ready") connections"
 kill -0 "$first" 2>/dev/null || fail "the program ended under 2000 connections: $(tail -3 "$E2E_WORK/program.log")"
-[ "$(ls /proc/"$first"/fd | wc -l)" -lt 100 ] || fail "the program holds $(ls /proc/"$first"/fd | wc -l) files open"
+during=$(open_files)
+[ "$during" -lt 100 ] || fail "the program holds $during files open"
 main=$(e2e_wait_window '^Tidemarkpost [0-9]' 15) || fail "no main window"
 # The other window in front again, so that coming forward shows.
 [ -z "$focused" ] || e2e_activate "$cover"
@@ -167,7 +170,7 @@ wait "$first" || rc=$?
 [ "$rc" = 0 ] || fail "the program ended with $rc: $(tail -5 "$E2E_WORK/program.log")"
 ! grep -E 'Too many open files|GLib-ERROR' "$E2E_WORK/program.log" || fail "the program ran out of files"
 [ ! -e "$sock" ] || fail "the socket is left behind"
-pass "2000 silent connections: the program comes forward and ends with 0"
+pass "2000 silent connections: the program holds $during files open ($files_before before), comes forward and ends with 0"
 
 # A socket file of another user where ours goes: the program does not take
 # it over, runs, and says so in the error log.
