@@ -1,4 +1,4 @@
-// Program entry: one running copy per program folder; creates the six
+// Program entry: one running copy per data file; creates the six
 // windows in order and runs the message loop.
 #include "app/Application.h"
 #include "app/SessionEnd.h"
@@ -15,12 +15,14 @@
 #include "support/AppException.h"
 #include "support/ErrorLog.h"
 #include "support/ProgramFolder.h"
+#include "tasks/TaskFile.h"
 
 TIDE_VERSION_RECORD(TIDE_VERSION_MAJOR, TIDE_VERSION_MINOR, TIDE_VERSION_PATCH, TIDE_VERSION_TWEAK)
 
 namespace {
-// How long a later copy waits for a first copy that is still starting.
-constexpr int ComeForwardWaitMs = 2000;
+// How long a later copy waits for a first copy that is still starting, or
+// has no room for it until it drops clients that said nothing.
+constexpr int ComeForwardWaitMs = InstanceLock::ClientTimeoutMs + 2000;
 }
 
 int main(int argc, char **argv)
@@ -31,15 +33,19 @@ int main(int argc, char **argv)
         qunsetenv("QT_QPA_PLATFORM");   // Qt has read it; what we start chooses for itself
     app.setQuitOnLastWindowClosed(false);   // only a confirmed exit ends the program
 
-    // Two copies on one folder would overwrite each other's tasks: a later
-    // copy brings the first forward and ends without touching any file.
-    InstanceLock instance(ProgramFolder());
+    // Two copies on one data file (one folder, or folders whose data files
+    // link to one file) would overwrite each other's tasks: a later copy
+    // brings the first forward and ends without touching any file.
+    InstanceLock instance(ProgramFolder() + TaskFile::FileName);
     switch (instance.Acquire()) {
     case InstanceLock::Role::Second:
         instance.AskFirstToComeForward(ComeForwardWaitMs);
         return 0;
     case InstanceLock::Role::First:
-        instance.Listen();
+        if (!instance.Listen())
+            ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
+                             ErrorLog::FormatLine(Clock::now(), QStringLiteral("EFCreateError"),
+                                                  InstanceLock::NotListeningMessage(instance.socketPath(), instance.failure())));
         // No other copy runs here, so no save is under way.
         DurableFile::RemoveLeftovers(ProgramFolder() + SettingsFile::FileName);
         break;

@@ -1,4 +1,5 @@
 #include "platform/InstanceLock.h"
+#include "platform/InstanceRequest.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,23 +8,83 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-const QByteArray ComeForward = "come forward\n";
+// The kernel's limit on a socket's path, its closing zero included.
+constexpr qsizetype MaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+// Links followed before a chain counts as a loop, as the kernel does.
+constexpr int MaxLinks = 40;
 
-QString canonicalFolder(const QString &folder)
+QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The lock file beside a data file: "Tidemarkpost.dat" has "Tidemarkpost.lock".
+QString lockFileFor(const QString &realDataFile)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical;
+    const QFileInfo info(realDataFile);
+    QString name = info.fileName();
+    if (name.endsWith(QLatin1String(".dat")))
+        name.chop(4);
+    return info.absoluteDir().filePath(name + QLatin1String(".lock"));
+}
+
+// A folder only we can enter: a real folder (no link), ours, closed to
+// group and others; `repair` closes one of ours that is open to them.
+QString checkPrivate(const QString &folder, bool repair)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    struct stat st;
+    QString why;
+    if (::fstat(fd, &st) != 0)
+        why = lastError();
+    else if (st.st_uid != ::geteuid())
+        why = QStringLiteral("the folder belongs to another user");
+    else if ((st.st_mode & 077) != 0 && (!repair || ::fchmod(fd, 0700) != 0))
+        why = QStringLiteral("the folder is open to other users");
+    ::close(fd);
+    return why;
+}
+
+// Whoever listens on the other end runs as our user.
+bool peerIsUs(qintptr fd)
+{
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
+// Whether the socket file at `path` may be used: none there, or a socket of
+// ours. Otherwise `why` says what is in the way.
+bool socketFileIsOurs(const QByteArray &path, QString *why)
+{
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return true;
+    if (st.st_uid != ::geteuid())
+        *why = QStringLiteral("the file belongs to another user");
+    else if (!S_ISSOCK(st.st_mode))
+        *why = QStringLiteral("the file is no socket");
+    else
+        return true;
+    return false;
 }
 }
 
-InstanceLock::InstanceLock(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder) {}
+InstanceLock::InstanceLock(const QString &dataFile, QObject *parent)
+    : QObject(parent), m_realDataFile(RealLocation(dataFile))
+{
+}
 
 InstanceLock::~InstanceLock()
 {
@@ -31,12 +92,56 @@ InstanceLock::~InstanceLock()
         ::close(m_fd);
 }
 
-QString InstanceLock::lockFilePath() const { return QDir(m_folder).filePath(LockFileName); }
-
-QString InstanceLock::ServerName(const QString &folder)
+QString InstanceLock::RealLocation(const QString &dataFile)
 {
-    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(canonicalFolder(folder)), QCryptographicHash::Sha256);
-    return QStringLiteral("tidemarkpost-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash.toHex().left(32)));
+    QString path = QFileInfo(dataFile).absoluteFilePath();
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        const QFileInfo link(path);
+        if (!link.isSymLink())
+            break;
+        path = link.symLinkTarget();
+    }
+    const QFileInfo end(path);
+    const QString folder = QFileInfo(end.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? end.absoluteFilePath() : QDir(folder).filePath(end.fileName());
+}
+
+QString InstanceLock::lockFilePath() const { return lockFileFor(m_realDataFile); }
+
+QString InstanceLock::PrivateFolder(QString *why)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && checkPrivate(runtime, false).isEmpty())
+        return QDir::cleanPath(runtime);
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("tidemarkpost-%1").arg(::geteuid()));
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
+        *why = lastError();
+        return {};
+    }
+    *why = checkPrivate(own, true);
+    if (!why->isEmpty()) {
+        *why = QStringLiteral("%1: %2").arg(own, *why);
+        return {};
+    }
+    return own;
+}
+
+QString InstanceLock::socketPath()
+{
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(m_realDataFile), QCryptographicHash::Sha256);
+    const QString name = QStringLiteral("tidemarkpost-%1").arg(QString::fromLatin1(hash.toHex().left(32)));
+    QString why;
+    const QString folder = PrivateFolder(&why);
+    if (folder.isEmpty()) {
+        m_failure = why;
+        return {};
+    }
+    const QString path = QDir(folder).filePath(name);
+    if (QFile::encodeName(path).size() > MaxSocketPath) {
+        m_failure = QStringLiteral("the path is too long for a socket");
+        return {};
+    }
+    return path;
 }
 
 InstanceLock::Role InstanceLock::Acquire()
@@ -46,7 +151,7 @@ InstanceLock::Role InstanceLock::Acquire()
     if (m_fd < 0)   // a lock file already there can be locked read-only
         m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) {
-        m_failure = QString::fromLocal8Bit(std::strerror(errno));
+        m_failure = lastError();
         return Role::Unguarded;
     }
     int rc;
@@ -57,24 +162,60 @@ InstanceLock::Role InstanceLock::Acquire()
         return Role::First;
     if (errno == EWOULDBLOCK)
         return Role::Second;
-    m_failure = QString::fromLocal8Bit(std::strerror(errno));
+    m_failure = lastError();
     return Role::Unguarded;
 }
 
 bool InstanceLock::Listen()
 {
-    const QString name = ServerName(m_folder);
-    QLocalServer::removeServer(name);
+    const QString path = socketPath();
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (!socketFileIsOurs(native, &m_failure))
+        return false;
+    ::unlink(native.constData());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name))
+    if (!m_server->listen(path)) {
+        m_failure = m_server->errorString();
         return false;
+    }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            if (m_clients >= MaxClients) {
+                socket->abort();
+                delete socket;
+                continue;
+            }
+            ++m_clients;
+            connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
+            socket->setReadBufferSize(InstanceRequestReader::MaxBytes);
+            auto drop = [socket] {
+                socket->abort();
+                socket->deleteLater();
+            };
+            auto *timeout = new QTimer(socket);
+            timeout->setSingleShot(true);
+            connect(timeout, &QTimer::timeout, socket, drop);
+            timeout->start(m_clientTimeoutMs);
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains(ComeForward))
+            auto reader = std::make_shared<InstanceRequestReader>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, drop] {
+                switch (reader->add(socket->readAll())) {
+                case InstanceRequestReader::Outcome::Incomplete:
+                    return;
+                case InstanceRequestReader::Outcome::ComeForward:
+                    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+                    socket->write(InstanceRequestReader::done());
+                    socket->disconnectFromServer();   // once the answer is out
                     emit comeForwardRequested();
+                    return;
+                case InstanceRequestReader::Outcome::Unknown:
+                case InstanceRequestReader::Outcome::TooLong:
+                    drop();
+                    return;
+                }
             });
         }
     });
@@ -85,17 +226,33 @@ bool InstanceLock::AskFirstToComeForward(int timeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
-    const QString name = ServerName(m_folder);
+    const QString path = socketPath();
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
     do {
+        if (!socketFileIsOurs(native, &m_failure))
+            return false;
         QLocalSocket socket;
-        socket.connectToServer(name);
+        socket.connectToServer(path);
         if (socket.waitForConnected(200)) {
-            socket.write(ComeForward);
-            const bool sent = socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            if (socket.state() != QLocalSocket::UnconnectedState)
-                socket.waitForDisconnected(500);
-            return sent;
+            if (!peerIsUs(socket.socketDescriptor())) {
+                m_failure = QStringLiteral("another user listens on the socket");
+                return false;
+            }
+            socket.write(InstanceRequestReader::comeForward());
+            socket.waitForBytesWritten(1000);
+            QByteArray answer;
+            while (!answer.contains('\n') && socket.waitForReadyRead(1000))
+                answer += socket.readAll();
+            answer += socket.readAll();
+            if (answer.startsWith(InstanceRequestReader::done()))
+                return true;
+            // Still there without an answer: a copy that does not answer
+            // has read the request all the same.
+            if (answer.isEmpty() && socket.state() == QLocalSocket::ConnectedState)
+                return true;
+            // Closed on us: the first copy had no room for us yet.
         }
         QThread::msleep(50);
     } while (waited.elapsed() < timeoutMs);

@@ -1,8 +1,10 @@
 #pragma once
-// One running copy per program folder. The first copy holds an advisory lock
-// on a lock file in the folder for its whole run (the kernel drops it when
-// the process ends, even after kill -9); a later copy finds it held, asks the
-// first to come forward over a local socket named from the folder, and ends.
+// One running copy per data file. The first copy holds an advisory lock on a
+// lock file beside the data file's real location (the end of its links) for
+// its whole run (the kernel drops it when the process ends, even after
+// kill -9); a later copy using the same file finds it held, asks the first to
+// come forward over a local socket in the user's private runtime folder, and
+// ends.
 #include <QObject>
 #include <QString>
 
@@ -17,40 +19,70 @@ public:
         Unguarded,   // no lock can be had here (read-only folder): run without the guarantee
     };
 
+    // The lock file of the usual data file "Tidemarkpost.dat".
     inline static const QString LockFileName = QStringLiteral("Tidemarkpost.lock");
 
-    explicit InstanceLock(const QString &folder, QObject *parent = nullptr);
+    // How many later copies the first one talks to at once; more are turned
+    // away at once, so that connections nobody answers for cannot use up
+    // the program's files.
+    static constexpr int MaxClients = 8;
+    // A client that has not sent its whole request by then is dropped.
+    static constexpr int ClientTimeoutMs = 3000;
+
+    explicit InstanceLock(const QString &dataFile, QObject *parent = nullptr);
     ~InstanceLock() override;
 
     // Takes the lock without waiting. Call once.
     Role Acquire();
-    // Why the role is Unguarded, for the error log.
+    // Why the role is Unguarded or Listen() failed, for the error log.
     const QString &failure() const { return m_failure; }
     QString lockFilePath() const;
     // The error log's line for a run without the guarantee.
     static QString UnguardedMessage(const QString &lockFile, const QString &reason)
     {
-        return QStringLiteral("Cannot create file %1 (%2): a second copy started in this folder will not be stopped")
+        return QStringLiteral("Cannot create file %1 (%2): a second copy using the same data file will not be stopped")
             .arg(lockFile, reason);
     }
+    // The error log's line for a first copy that cannot listen.
+    static QString NotListeningMessage(const QString &socket, const QString &reason)
+    {
+        return QStringLiteral("Cannot create file %1 (%2): a second copy will not bring this one forward")
+            .arg(socket.isEmpty() ? QStringLiteral("for the single-copy socket") : socket, reason);
+    }
+
+    // Where the data file really is: its links followed to their end, and
+    // the folders on the way resolved, even when that end does not exist yet.
+    static QString RealLocation(const QString &dataFile);
 
     // First copy: listens for later copies. A socket left by a crashed first
-    // copy is removed, since holding the lock proves nobody listens on it.
+    // copy is removed, since holding the lock proves nobody listens on it;
+    // one that belongs to another user is left alone and we do not listen.
     bool Listen();
     // Second copy: asks the first to come forward, waiting up to `timeoutMs`
-    // for it to listen (it may still be starting). Touches no file of ours.
+    // for it to listen (it may still be starting) or to have room for us.
+    // Talks only to a server of our own user. Touches no file of ours.
     bool AskFirstToComeForward(int timeoutMs);
 
-    // The local socket's name: from a hash of the folder's canonical path, so
-    // copies in different folders never meet.
-    static QString ServerName(const QString &folder);
+    // The socket's path: in the private folder, named from a hash of the
+    // data file's real location, so copies on different data files never
+    // meet. Empty, with failure() saying why, when there is no private folder.
+    QString socketPath();
+    // The private folder: $XDG_RUNTIME_DIR when it is ours and closed to
+    // others, else a folder of our own in the temporary folder (made 0700
+    // and checked to be ours and no link). Empty, with `why`, when neither.
+    static QString PrivateFolder(QString *why);
+
+    // Tests shorten the wait for a silent client.
+    void setClientTimeoutForTests(int ms) { m_clientTimeoutMs = ms; }
 
 signals:
     void comeForwardRequested();
 
 private:
-    QString m_folder;
+    QString m_realDataFile;
     int m_fd = -1;
     QString m_failure;
     QLocalServer *m_server = nullptr;
+    int m_clients = 0;
+    int m_clientTimeoutMs = ClientTimeoutMs;
 };

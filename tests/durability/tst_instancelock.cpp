@@ -1,32 +1,134 @@
-// One running copy per program folder: who is first, and the first hearing
-// from the later ones.
+// One running copy per data file: who is first, the first hearing from the
+// later ones, and the socket they meet on.
 #include "platform/InstanceLock.h"
+#include "platform/InstanceRequest.h"
 #include "testlib/TestSupport.h"
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
+#include <cerrno>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
+
+using Role = InstanceLock::Role;
+Q_DECLARE_METATYPE(InstanceLock::Role)
+
+namespace {
+const uid_t Nobody = 65534;
+
+QString dataFile(const QString &folder) { return QDir(folder).filePath(QStringLiteral("Tidemarkpost.dat")); }
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+sockaddr_un address(const QString &path)
+{
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, native(path).constData(), sizeof addr.sun_path - 1);
+    return addr;
+}
+
+// A client socket connected to `path`, or -1.
+int connectTo(const QString &path, int flags = 0)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    const sockaddr_un addr = address(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0)
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+// A socket bound at `path` by us, listening or not.
+int bindAt(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const sockaddr_un addr = address(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
+        qFatal("cannot bind %s: %s", qPrintable(path), std::strerror(errno));
+    return fd;
+}
+
+// Reads what the other end sends until it closes, serving our own events
+// meanwhile; false when it has not closed within ten seconds.
+bool readUntilClosed(int fd, QByteArray *got)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            got->append(buffer, n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
+}
+
+// An environment variable set, or unset, while this lives.
+class EnvForTest {
+public:
+    EnvForTest(const char *name, const QByteArray &value, bool set = true)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (set)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvForTest()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+}
 
 class TestInstanceLock : public QObject {
     Q_OBJECT
 
+    // Our private runtime folder, for this test and the probes it starts.
+    QTemporaryDir m_runtime;
+
     QString probe() const { return QString::fromLocal8Bit(qgetenv("TIDE_INSTANCE_PROBE")); }
 
-    QProcess *startProbe(const QString &folder, int want)
+    QProcess *startProbe(const QString &data, int want, const QStringList &more = {})
     {
         auto *p = new QProcess(this);
-        p->start(probe(), {folder, QString::number(want)});
+        p->start(probe(), QStringList{data, QString::number(want)} + more);
         return p;
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(!probe().isEmpty(), "TIDE_INSTANCE_PROBE names the probe program"); }
+    void initTestCase()
+    {
+        QVERIFY2(!probe().isEmpty(), "TIDE_INSTANCE_PROBE names the probe program");
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", native(m_runtime.path()));
+    }
 
     // Copies started at the same moment: exactly one is first, and each
     // later one reaches it.
@@ -36,7 +138,7 @@ private slots:
         for (int round = 0; round < 10; ++round) {
             QList<QProcess *> copies;
             for (int i = 0; i < 3; ++i)
-                copies << startProbe(folder.path(), 2);
+                copies << startProbe(dataFile(folder.path()), 2);
             QStringList outputs;
             for (QProcess *p : copies) {
                 QVERIFY(p->waitForFinished(20000));
@@ -55,7 +157,8 @@ private slots:
     void killedFirstCopyLeavesNothingInTheWay()
     {
         QTemporaryDir folder;
-        QProcess *first = startProbe(folder.path(), 1000);
+        const QString data = dataFile(folder.path());
+        QProcess *first = startProbe(data, 1000);
         QVERIFY(first->waitForReadyRead(10000));
         QCOMPARE(first->readLine().trimmed(), QByteArray("first"));
         first->kill();
@@ -64,18 +167,14 @@ private slots:
         QVERIFY(QFile::exists(QDir(folder.path()).filePath(InstanceLock::LockFileName)));
 
         // A socket file as a crash leaves it: bound, nobody listening.
-        const QByteArray socketPath = QFile::encodeName(QDir::tempPath() + u'/' + InstanceLock::ServerName(folder.path()));
-        ::unlink(socketPath.constData());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr = {};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, socketPath.constData(), sizeof addr.sun_path - 1);
-        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-        ::close(fd);
+        const QString socketPath = InstanceLock(data).socketPath();
+        QVERIFY(socketPath.startsWith(m_runtime.path() + u'/'));
+        ::unlink(native(socketPath).constData());
+        ::close(bindAt(socketPath));
 
-        QProcess *next = startProbe(folder.path(), 1);
+        QProcess *next = startProbe(data, 1);
         QVERIFY(next->waitForReadyRead(10000));
-        QProcess *later = startProbe(folder.path(), 0);
+        QProcess *later = startProbe(data, 0);
         QVERIFY(next->waitForFinished(20000) && later->waitForFinished(20000));
         QCOMPARE(next->readAll(), QByteArray("first\nrequests 1\n"));
         QCOMPARE(later->readAllStandardOutput(), QByteArray("second asked\n"));
@@ -86,31 +185,343 @@ private slots:
     void copiesInDifferentFoldersRunSideBySide()
     {
         QTemporaryDir a, b;
-        InstanceLock first(a.path()), other(b.path()), again(a.path());
-        QCOMPARE(first.Acquire(), InstanceLock::Role::First);
-        QCOMPARE(other.Acquire(), InstanceLock::Role::First);
-        QCOMPARE(again.Acquire(), InstanceLock::Role::Second);
-        QVERIFY(InstanceLock::ServerName(a.path()) != InstanceLock::ServerName(b.path()));
-        // The same folder by another spelling is the same program.
-        QCOMPARE(InstanceLock::ServerName(a.path() + QStringLiteral("/.")), InstanceLock::ServerName(a.path()));
+        InstanceLock first(dataFile(a.path())), other(dataFile(b.path())), again(dataFile(a.path()));
+        QCOMPARE(first.Acquire(), Role::First);
+        QCOMPARE(other.Acquire(), Role::First);
+        QCOMPARE(again.Acquire(), Role::Second);
+        QVERIFY(first.socketPath() != other.socketPath());
+        // The same file by another spelling is the same program.
+        QCOMPARE(InstanceLock(a.path() + QStringLiteral("/./Tidemarkpost.dat")).socketPath(), first.socketPath());
+    }
+
+    // Program folders whose data files are links to one file are one
+    // program: the copy that comes second meets the first. The lock file
+    // sits beside the file the links end at.
+    void linkedDataFiles_data()
+    {
+        QTest::addColumn<QStringList>("links");   // "link>target", target as the link holds it
+        QTest::addColumn<QString>("first");       // the data files, from the test's folder
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<Role>("role");           // of the second
+        QTest::addColumn<QString>("lockFile");    // the first's
+
+        const QString data = QStringLiteral("Tidemarkpost.dat");
+        QTest::newRow("link to the other's file") << QStringList{"b/Tidemarkpost.dat>../a/Tidemarkpost.dat"}
+                                                  << "a/" + data << "b/" + data << Role::Second << "a/Tidemarkpost.lock";
+        QTest::newRow("the other way round") << QStringList{"b/Tidemarkpost.dat>../a/Tidemarkpost.dat"}
+                                             << "b/" + data << "a/" + data << Role::Second << "a/Tidemarkpost.lock";
+        QTest::newRow("both link to a third") << QStringList{"a/Tidemarkpost.dat>../shared/todo.dat", "b/Tidemarkpost.dat>../shared/todo.dat"}
+                                              << "a/" + data << "b/" + data << Role::Second << "shared/todo.lock";
+        QTest::newRow("chain of links") << QStringList{"a/Tidemarkpost.dat>../c/Tidemarkpost.dat", "c/Tidemarkpost.dat>../shared/todo.dat",
+                                                       "b/Tidemarkpost.dat>../shared/todo.dat"}
+                                        << "a/" + data << "b/" + data << Role::Second << "shared/todo.lock";
+        QTest::newRow("absolute link") << QStringList{"b/Tidemarkpost.dat>@/a/Tidemarkpost.dat"}
+                                       << "a/" + data << "b/" + data << Role::Second << "a/Tidemarkpost.lock";
+        QTest::newRow("link to a file not made yet") << QStringList{"a/Tidemarkpost.dat>../shared/new.dat", "b/Tidemarkpost.dat>../shared/new.dat"}
+                                                     << "a/" + data << "b/" + data << Role::Second << "shared/new.lock";
+        QTest::newRow("link through a linked folder") << QStringList{"d>shared", "b/Tidemarkpost.dat>../d/todo.dat"}
+                                                      << "shared/todo.dat" << "b/" + data << Role::Second << "shared/todo.lock";
+        QTest::newRow("linked program folder") << QStringList{"d>a"} << "a/" + data << "d/" + data << Role::Second << "a/Tidemarkpost.lock";
+        QTest::newRow("links to two files in one folder") << QStringList{"a/Tidemarkpost.dat>../shared/todo.dat", "b/Tidemarkpost.dat>../shared/other.dat"}
+                                                          << "a/" + data << "b/" + data << Role::First << "shared/todo.lock";
+        QTest::newRow("a file of its own") << QStringList{} << "a/" + data << "b/" + data << Role::First << "a/Tidemarkpost.lock";
+        QTest::newRow("a loop of links") << QStringList{"a/Tidemarkpost.dat>loop.dat", "a/loop.dat>Tidemarkpost.dat"}
+                                         << "a/" + data << "b/" + data << Role::First << "a/Tidemarkpost.lock";
+    }
+    void linkedDataFiles()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(Role, role);
+        QFETCH(QString, lockFile);
+        QTemporaryDir root;
+        const QDir dir(root.path());
+        for (const char *folder : {"a", "b", "c", "shared"})
+            QVERIFY(dir.mkdir(QString::fromLatin1(folder)));
+        TestSupport::writeFile(dir.filePath(QStringLiteral("a/Tidemarkpost.dat")), "tasks");
+        TestSupport::writeFile(dir.filePath(QStringLiteral("shared/todo.dat")), "tasks");
+        TestSupport::writeFile(dir.filePath(QStringLiteral("shared/other.dat")), "tasks");
+        for (const QString &link : links) {
+            const QStringList parts = link.split(u'>');
+            QString target = parts[1];
+            target.replace(u'@', root.path() + u'/');
+            const QString at = dir.filePath(parts[0]);
+            QFile::remove(at);
+            QVERIFY2(::symlink(native(target).constData(), native(at).constData()) == 0, qPrintable(link));
+        }
+
+        InstanceLock one(dir.filePath(first)), two(dir.filePath(second));
+        QCOMPARE(one.Acquire(), Role::First);
+        QCOMPARE(QFileInfo(one.lockFilePath()).canonicalFilePath(), QFileInfo(dir.filePath(lockFile)).canonicalFilePath());
+        QVERIFY(QFile::exists(dir.filePath(lockFile)));
+        QCOMPARE(two.Acquire(), role);
+        QCOMPARE(one.socketPath() == two.socketPath(), role == Role::Second);
     }
 
     void readOnlyFolderRunsUnguarded()
     {
         QTemporaryDir folder;
         TestSupport::openUp(folder.path());
-        ::chmod(QFile::encodeName(folder.path()).constData(), 0555);
-        InstanceLock::Role role = InstanceLock::Role::First;
+        ::chmod(native(folder.path()).constData(), 0555);
+        Role role = Role::First;
         QString failure;
         TestSupport::asUnprivileged([&] {
-            InstanceLock lock(folder.path());
+            InstanceLock lock(dataFile(folder.path()));
             role = lock.Acquire();
             failure = lock.failure();
         });
-        ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
-        QCOMPARE(role, InstanceLock::Role::Unguarded);
+        ::chmod(native(folder.path()).constData(), 0700);
+        QCOMPARE(role, Role::Unguarded);
         QVERIFY(!failure.isEmpty());
         QVERIFY(QDir(folder.path()).isEmpty());
+    }
+
+    // What the first copy does with each client: answers and closes after a
+    // request, drops one that sends something else, too much, or nothing.
+    void clients_data()
+    {
+        QTest::addColumn<QByteArray>("send");
+        QTest::addColumn<bool>("hangUp");        // closes at once, as copies before the answer did
+        QTest::addColumn<QByteArray>("answer");  // what it reads before the first copy closes
+        QTest::addColumn<int>("requests");
+
+        const QByteArray request = InstanceRequestReader::comeForward();
+        QTest::newRow("request") << request << false << InstanceRequestReader::done() << 1;
+        QTest::newRow("request, then gone") << request << true << QByteArray() << 1;
+        QTest::newRow("two requests in one go") << request + request << false << InstanceRequestReader::done() << 1;
+        QTest::newRow("silent") << QByteArray() << false << QByteArray() << 0;
+        QTest::newRow("half a request") << request.first(4) << false << QByteArray() << 0;
+        QTest::newRow("unknown") << QByteArray("hello\n") << false << QByteArray() << 0;
+        QTest::newRow("too much") << QByteArray(InstanceRequestReader::MaxBytes + 1, 'x') << false << QByteArray() << 0;
+    }
+    void clients()
+    {
+        QFETCH(QByteArray, send);
+        QFETCH(bool, hangUp);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, requests);
+        QTemporaryDir folder;
+        InstanceLock first(dataFile(folder.path()));
+        first.setClientTimeoutForTests(200);
+        QCOMPARE(first.Acquire(), Role::First);
+        QVERIFY2(first.Listen(), qPrintable(first.failure()));
+        QSignalSpy heard(&first, &InstanceLock::comeForwardRequested);
+
+        const int fd = connectTo(first.socketPath());
+        QVERIFY(fd >= 0);
+        QCOMPARE(::send(fd, send.constData(), size_t(send.size()), MSG_NOSIGNAL), ssize_t(send.size()));
+        QByteArray got;
+        if (hangUp)
+            ::close(fd);
+        else {
+            QVERIFY2(readUntilClosed(fd, &got), "the first copy keeps the client");
+            ::close(fd);
+            QCOMPARE(got, answer);
+        }
+        QTRY_COMPARE(heard.size(), requests);
+
+        // It still hears the next copy.
+        InstanceLock later(dataFile(folder.path()));
+        QCOMPARE(later.Acquire(), Role::Second);
+        bool asked = false;
+        QThread *asker = QThread::create([&] { asked = later.AskFirstToComeForward(10000); });
+        asker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(asker->isFinished(), 20000);
+        delete asker;
+        QVERIFY(asked);
+        QTRY_COMPARE(heard.size(), requests + 1);
+        QTest::qWait(50);   // a surplus request would show
+        QCOMPARE(heard.size(), requests + 1);
+    }
+
+    // Thousands of connections held open, far more than the first copy may
+    // have files open: it turns the surplus away, drops the silent ones,
+    // keeps hearing later copies and ends cleanly.
+    void floodOfConnections()
+    {
+        constexpr int Connections = 2000;
+        rlimit own = {};
+        ::getrlimit(RLIMIT_NOFILE, &own);
+        if (own.rlim_cur < Connections + 100) {
+            own.rlim_cur = Connections + 100;
+            own.rlim_max = qMax(own.rlim_max, own.rlim_cur);
+            if (::setrlimit(RLIMIT_NOFILE, &own) != 0)
+                QSKIP("cannot raise this test's limit of open files");
+        }
+        QTemporaryDir folder;
+        const QString data = dataFile(folder.path());
+        QProcess first;
+        first.setChildProcessModifier([] {
+            const rlimit few = {64, 64};
+            ::setrlimit(RLIMIT_NOFILE, &few);
+        });
+        first.start(probe(), {data, QStringLiteral("1"), QStringLiteral("300")});
+        QVERIFY(first.waitForReadyRead(10000));
+        QCOMPARE(first.readLine(), QByteArray("first\n"));
+
+        const QString path = InstanceLock(data).socketPath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).exists(), 10000);
+        std::vector<int> held;
+        QString refused;
+        QDeadlineTimer deadline(30000);
+        while (int(held.size()) < Connections && refused.isEmpty() && !deadline.hasExpired()) {
+            const int fd = connectTo(path, SOCK_NONBLOCK);
+            if (fd >= 0)
+                held.push_back(fd);
+            else if (errno != EAGAIN)   // EAGAIN: its backlog is full, try again
+                refused = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        const bool running = first.state() == QProcess::Running;
+        const int connected = int(held.size());
+
+        QProcess later;
+        later.start(probe(), {data, QStringLiteral("0")});
+        QVERIFY(later.waitForFinished(30000));
+        QVERIFY(first.waitForFinished(30000));
+        for (int fd : held)
+            ::close(fd);
+        QVERIFY(running);
+        QVERIFY2(connected == Connections, qPrintable(QStringLiteral("%1 connections, then %2").arg(connected).arg(refused)));
+        QCOMPARE(later.readAllStandardOutput(), QByteArray("second asked\n"));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(first.readAllStandardOutput(), QByteArray("requests 1\n"));
+    }
+
+    // The socket's folder: the runtime folder when it is ours alone, else a
+    // folder of our own in the temporary folder, when that one is ours.
+    void privateFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");   // how $XDG_RUNTIME_DIR stands
+        QTest::addColumn<QString>("own");       // how our own folder in the temporary folder stands
+        QTest::addColumn<QString>("chosen");    // runtime, own or none
+
+        QTest::newRow("runtime folder") << "private" << "absent" << "runtime";
+        QTest::newRow("no runtime folder") << "unset" << "absent" << "own";
+        QTest::newRow("runtime folder missing") << "missing" << "absent" << "own";
+        QTest::newRow("runtime folder relative") << "relative" << "absent" << "own";
+        QTest::newRow("runtime folder open to others") << "open" << "absent" << "own";
+        QTest::newRow("runtime folder of another user") << "foreign" << "absent" << "own";
+        QTest::newRow("runtime folder a link") << "link" << "absent" << "own";
+        QTest::newRow("own folder there") << "unset" << "private" << "own";
+        QTest::newRow("own folder open to others") << "unset" << "open" << "own";
+        QTest::newRow("own folder of another user") << "unset" << "foreign" << "none";
+        QTest::newRow("own folder a link") << "unset" << "link" << "none";
+        QTest::newRow("own folder a file") << "unset" << "file" << "none";
+    }
+    void privateFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, own);
+        QFETCH(QString, chosen);
+        if ((runtime == QLatin1String("foreign") || own == QLatin1String("foreign")) && ::geteuid() != 0)
+            QSKIP("a folder of another user needs root to make");
+        QTemporaryDir root;
+        const QDir dir(root.path());
+        // A folder in the given state at `path`.
+        auto make = [&](const QString &path, const QString &state) {
+            const QByteArray p = native(path);
+            const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+            if (state == QLatin1String("file"))
+                TestSupport::writeFile(path, "x");
+            else if (state == QLatin1String("link")) {
+                QVERIFY(dir.mkpath(elsewhere));
+                ::chmod(native(elsewhere).constData(), 0700);
+                QVERIFY(::symlink(native(elsewhere).constData(), p.constData()) == 0);
+            } else if (state != QLatin1String("absent") && state != QLatin1String("missing")) {
+                QVERIFY(::mkdir(p.constData(), 0700) == 0);
+                if (state == QLatin1String("open"))
+                    ::chmod(p.constData(), 0777);
+                if (state == QLatin1String("foreign"))
+                    QVERIFY(::chown(p.constData(), Nobody, Nobody) == 0);
+            }
+        };
+        const QString runtimePath = dir.filePath(QStringLiteral("run"));
+        make(runtimePath, runtime);
+        QVERIFY(dir.mkdir(QStringLiteral("tmp")));
+        const QString ownPath = dir.filePath(QStringLiteral("tmp/tidemarkpost-%1").arg(::geteuid()));
+        make(ownPath, own);
+
+        EnvForTest tmp("TMPDIR", native(dir.filePath(QStringLiteral("tmp"))));
+        EnvForTest xdg("XDG_RUNTIME_DIR", runtime == QLatin1String("relative") ? QByteArray("run") : native(runtimePath),
+                       runtime != QLatin1String("unset"));
+        QString why;
+        const QString folder = InstanceLock::PrivateFolder(&why);
+        if (chosen == QLatin1String("none")) {
+            QCOMPARE(folder, QString());
+            QVERIFY(!why.isEmpty());
+            InstanceLock lock(dataFile(root.path()));
+            QCOMPARE(lock.socketPath(), QString());
+            QCOMPARE(lock.Acquire(), Role::First);
+            QVERIFY(!lock.Listen());
+            QCOMPARE(lock.failure(), why);
+            return;
+        }
+        QCOMPARE(folder, chosen == QLatin1String("runtime") ? runtimePath : ownPath);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        struct stat st;
+        QCOMPARE(::lstat(native(folder).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_uid, ::geteuid());
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
+
+    // A first copy never listens on, and a later one never talks to, a
+    // socket that another user put in its place.
+    void socketOfAnotherUser_data()
+    {
+        QTest::addColumn<QString>("squatter");
+        QTest::newRow("socket file of another user") << "file";
+        QTest::newRow("listener of another user") << "listener";
+        QTest::newRow("no socket") << "plain";
+    }
+    void socketOfAnotherUser()
+    {
+        QFETCH(QString, squatter);
+        if (squatter != QLatin1String("plain") && ::geteuid() != 0)
+            QSKIP("a socket of another user needs root to make");
+        QTemporaryDir folder;
+        const QString data = dataFile(folder.path());
+        const QString path = InstanceLock(data).socketPath();
+        int listener = -1;
+        if (squatter == QLatin1String("plain")) {
+            TestSupport::writeFile(path, "x");
+        } else {
+            listener = bindAt(path);
+            if (squatter == QLatin1String("file"))
+                QVERIFY(::chown(native(path).constData(), Nobody, Nobody) == 0);
+            // The kernel tells a client who listens by who called listen().
+            TestSupport::asUnprivileged([&] { QCOMPARE(::listen(listener, 8), 0); });
+        }
+        struct stat before;
+        QCOMPARE(::lstat(native(path).constData(), &before), 0);
+
+        InstanceLock first(data), later(data);
+        QCOMPARE(first.Acquire(), Role::First);
+        if (squatter != QLatin1String("listener")) {
+            QVERIFY(!first.Listen());
+            QVERIFY(!first.failure().isEmpty());
+        }
+        QCOMPARE(later.Acquire(), Role::Second);
+        QVERIFY(!later.AskFirstToComeForward(2000));
+        QVERIFY(!later.failure().isEmpty());
+
+        struct stat after;
+        QCOMPARE(::lstat(native(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        if (listener >= 0) {
+            // Whoever connected said nothing.
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (client >= 0) {
+                QByteArray got;
+                QVERIFY(readUntilClosed(client, &got));
+                QCOMPARE(got, QByteArray());
+                ::close(client);
+            }
+            ::close(listener);
+        }
+        ::unlink(native(path).constData());
     }
 };
 
