@@ -17,6 +17,9 @@ class ScreenMagnet;
 class TaskListView;
 class TaskModel;
 class TaskSaver;
+namespace TaskFile {
+struct KeptCopy;
+}
 struct AlarmItem;
 
 class TForm1 : public QWidget, public TaskList {
@@ -116,6 +119,10 @@ private:
     // The data file's saver, kept across saves so that it knows what it wrote.
     TaskSaver &saver(const QString &path);
     std::unique_ptr<TaskSaver> m_saver;
+    // A save kept the data file's former bytes aside (and may have added
+    // their tasks to the rows): logs it, and once the save is over, puts
+    // the rows in order and tells the person where the copy is.
+    void TellKeptCopy(const TaskFile::KeptCopy &kept);
     bool m_minimizeToTray = true;
     bool m_inTray = false;
 };
