@@ -586,6 +586,7 @@ void TForm1::EndSession()
     if (SetBox)   // without the dialogs (a failed start) there is nothing to write from
         logOnly([this] { WriteWindowAndSettings(); });
     logOnly([this] { SaveTasks(DataFilePath()); });
+    m_sessionEnded = true;
     // exit() ends every event loop, an open dialog's too; quit() would first
     // ask each window to close, and ours would ask its question.
     QCoreApplication::exit(0);

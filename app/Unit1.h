@@ -78,6 +78,9 @@ public:
     // The desktop session ends or a signal asks us to: writes both files as
     // a confirmed exit does, without asking, logs what fails, and ends.
     void EndSession();
+    // Whether EndSession ran: one that ran before the message loop (a signal
+    // while a start-up error box was open) had no loop to end yet.
+    bool SessionEnded() const { return m_sessionEnded; }
     // Each window behaviour above may be called again with the same value
     // without effect.
     void HideToTray();
@@ -123,6 +126,7 @@ private:
     // their tasks to the rows): logs it, and once the save is over, puts
     // the rows in order and tells the person where the copy is.
     void TellKeptCopy(const TaskFile::KeptCopy &kept);
+    bool m_sessionEnded = false;
     bool m_minimizeToTray = true;
     bool m_inTray = false;
 };
