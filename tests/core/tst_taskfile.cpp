@@ -265,6 +265,15 @@ private slots:
         openUp(m_dir.path());
         ::chmod(QFile::encodeName(path()).constData(), 0);
         asUnprivileged([&] { QVERIFY_THROWS_EXCEPTION(EFOpenError, TaskFile::Load(model, path())); });
+        // Writable but unreadable: no copy of it can be kept, so no save replaces it.
+        ::chmod(QFile::encodeName(path()).constData(), 0222);
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+        asUnprivileged([&] {
+            TaskSaver saver(model, path());
+            QVERIFY_THROWS_EXCEPTION(EFOpenError, saver.Save());
+        });
+        ::chmod(QFile::encodeName(path()).constData(), 0600);
+        QCOMPARE(readFile(path()), magicAndCount(0));
         ::chmod(QFile::encodeName(path()).constData(), 0444);
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
         asUnprivileged([&] {
