@@ -315,26 +315,28 @@ TaskSaver &TForm1::saver(const QString &path)
 
 void TForm1::TellKeptCopy(const TaskFile::KeptCopy &kept)
 {
-    const bool outside = kept.kind == TaskFile::KeptCopy::Outside;
+    // A version from outside with tasks to add is merged; one that gave
+    // none (no data file, or only a part of one) was kept as it was.
+    const bool merged = kept.kind == TaskFile::KeptCopy::Outside && kept.addedRows > 0;
     // Logged at once: a save at exit ends the program before any box shows.
-    const QString line = outside ? QStringLiteral("%1 was not the version last read or written here; kept as %2, %3 of its tasks added")
-                                       .arg(kept.file, kept.copy)
-                                       .arg(kept.addedRows)
-                                 : QStringLiteral("%1 could not be read whole; kept as %2").arg(kept.file, kept.copy);
+    const QString line = merged ? QStringLiteral("%1 was not the version last read or written here; kept as %2, %3 of its tasks added")
+                                      .arg(kept.file, kept.copy)
+                                      .arg(kept.addedRows)
+                                : QStringLiteral("%1 could not be read whole; kept as %2").arg(kept.file, kept.copy);
     ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
                      ErrorLog::FormatLine(Clock::now(), QStringLiteral("DataFileKept"), line));
     // A save runs inside a paint or a dialog's handler: the rows are sorted
     // and the box shown after it.
     QMetaObject::invokeMethod(
         this,
-        [this, kept, outside] {
-            if (kept.addedRows > 0) {
+        [this, kept, merged] {
+            if (merged) {
                 SortRows();
                 RebuildAlarms();
             }
-            QString pattern = outside ? Messages.DataFileMergedText : Messages.DataFileKeptText;
+            QString pattern = merged ? Messages.DataFileMergedText : Messages.DataFileKeptText;
             if (pattern.isEmpty())   // before the first show applies a language
-                pattern = Texts::Builtin(outside ? TextId::DataFileMerged : TextId::DataFileKept);
+                pattern = Texts::Builtin(merged ? TextId::DataFileMerged : TextId::DataFileKept);
             MessageBoxes::Request box;
             box.parent = this;
             box.caption = ProductName;
