@@ -1,5 +1,6 @@
 #pragma once
 // The task data file "Tidemarkpost.dat": magic, row count, row records.
+#include "platform/DurableFile.h"
 #include "tasks/TaskRow.h"
 #include <QByteArray>
 #include <QDateTime>
@@ -7,7 +8,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include "platform/DurableFile.h"
 
 class TaskModel;
 
@@ -76,7 +76,9 @@ struct KeptCopy {
     Kind kind;
     QString file;         // the data file
     QString copy;         // where its former bytes now are
-    int addedRows = 0;    // its tasks the list lacked, now added to it
+    // Its tasks the list lacked, now added to it; none for an outside
+    // version that held no tasks to add (no data file, or a part of one).
+    int addedRows = 0;
 };
 }
 
