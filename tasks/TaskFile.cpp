@@ -1,4 +1,5 @@
 #include "tasks/TaskFile.h"
+#include "platform/Clock.h"
 #include "platform/DurableFile.h"
 #include "platform/FileLock.h"
 #include "platform/Prefault.h"
@@ -386,7 +387,7 @@ void TaskSaver::Save()
         const QList<TaskRow> missing = TaskFile::Missing(m_model.rows(), theirs.rows);
         // A version all of whose tasks are in the list loses nothing: no copy.
         if (!missing.isEmpty() || (!theirs.complete && !disk.isEmpty())) {
-            const QString copy = TaskFile::FreeOutsideCopyName(m_path, QDateTime::currentDateTime());
+            const QString copy = TaskFile::FreeOutsideCopyName(m_path, Clock::now());
             if (!DurableFile::WriteNew(copy, disk))
                 throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
             for (const TaskRow &row : missing)
