@@ -392,8 +392,6 @@ void TaskSaver::Save()
                 throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
             for (const TaskRow &row : missing)
                 m_model.appendRow(row);
-            if (!missing.isEmpty())
-                bytes = TaskFile::Serialize(m_model.rows());
             kept = TaskFile::KeptCopy{TaskFile::KeptCopy::Outside, full, QFileInfo(copy).absoluteFilePath(), int(missing.size())};
         }
     } else if (m_keepCopy && present) {
@@ -412,6 +410,10 @@ void TaskSaver::Save()
     const quint64 revision = m_model.revision();
     if (kept && m_onKept)
         m_onKept(*kept);
+    // After the word: a union too large for the format is refused like any
+    // other list, and the rows it added are still shown in order.
+    if (kept && kept->addedRows > 0)
+        bytes = TaskFile::Serialize(m_model.rows());
 
     TaskFile::replace(m_path, bytes, full);
     m_savedRevision = revision;

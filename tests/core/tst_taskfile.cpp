@@ -591,6 +591,29 @@ private slots:
         QCOMPARE(told.size(), copied ? 1 : 0);
     }
 
+    // A union the format cannot hold is refused like any over-long list: the
+    // file there stays, its copy is made once, and the person is told once.
+    void unionTooLargeLeavesTheFileAlone()
+    {
+        QList<TaskRow> full(TaskFile::MaxRows, makeRow("same"));
+        writeFile(path(), TaskFile::Serialize(full));
+        TaskModel model;
+        TaskSaver saver(model, path());
+        QList<TaskFile::KeptCopy> told;
+        saver.setOnKept([&](const TaskFile::KeptCopy &k) { told.append(k); });
+        QCOMPARE(saver.Load(), TaskFile::LoadResult::Loaded);
+        saver.Adopt();
+        const QByteArray theirs = TaskFile::Serialize({makeRow("other")});
+        writeFile(path(), theirs);
+        QVERIFY_THROWS_EXCEPTION(ERangeError, saver.SaveIfChanged());
+        QVERIFY(!saver.SaveIfChanged());   // the same failure: quiet, no second copy
+        QCOMPARE(readFile(path()), theirs);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].addedRows, 1);
+        QCOMPARE(model.count(), TaskFile::MaxRows + 1);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files).size(), 1);
+    }
+
     // Through a link the file it points to is written, beside itself, and the
     // link stays; a link whose folder is not there (not mounted yet) is a save
     // error, and the link still stands when the folder comes.
