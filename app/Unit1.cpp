@@ -24,6 +24,7 @@
 #include "settings/SettingsFile.h"
 #include "support/AppException.h"
 #include "support/ProgramFolder.h"
+#include "tasks/RowSpeech.h"
 #include "tasks/RowTexts.h"
 #include "support/ErrorLog.h"
 #include "tasks/TaskFile.h"
@@ -305,9 +306,45 @@ void TForm1::LoadTasks(TaskModel &list, const QString &path)
 
 TaskSaver &TForm1::saver(const QString &path)
 {
-    if (!m_saver || m_saver->path() != path)
+    if (!m_saver || m_saver->path() != path) {
         m_saver = std::make_unique<TaskSaver>(*Tasks, path);
+        m_saver->setOnKept([this](const TaskFile::KeptCopy &kept) { TellKeptCopy(kept); });
+    }
     return *m_saver;
+}
+
+void TForm1::TellKeptCopy(const TaskFile::KeptCopy &kept)
+{
+    // A version from outside with tasks to add is merged; one that gave
+    // none (no data file, or only a part of one) was kept as it was.
+    const bool merged = kept.kind == TaskFile::KeptCopy::Outside && kept.addedRows > 0;
+    // Logged at once: a save at exit ends the program before any box shows.
+    const QString line = merged ? QStringLiteral("%1 was not the version last read or written here; kept as %2, %3 of its tasks added")
+                                      .arg(kept.file, kept.copy)
+                                      .arg(kept.addedRows)
+                                : QStringLiteral("%1 could not be read whole; kept as %2").arg(kept.file, kept.copy);
+    ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
+                     ErrorLog::FormatLine(Clock::now(), QStringLiteral("DataFileKept"), line));
+    // A save runs inside a paint or a dialog's handler: the rows are sorted
+    // and the box shown after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, kept, merged] {
+            if (merged) {
+                SortRows();
+                RebuildAlarms();
+            }
+            QString pattern = merged ? Messages.DataFileMergedText : Messages.DataFileKeptText;
+            if (pattern.isEmpty())   // before the first show applies a language
+                pattern = Texts::Builtin(merged ? TextId::DataFileMerged : TextId::DataFileKept);
+            MessageBoxes::Request box;
+            box.parent = this;
+            box.caption = ProductName;
+            box.text = RowSpeech::Fill(pattern, kept.file, kept.copy);
+            box.icon = MessageBoxes::Icon::Information;
+            MessageBoxes::Show(box);
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::SaveTasks(const QString &path) { saver(path).Save(); }
@@ -551,6 +588,7 @@ void TForm1::EndSession()
     if (SetBox)   // without the dialogs (a failed start) there is nothing to write from
         logOnly([this] { WriteWindowAndSettings(); });
     logOnly([this] { SaveTasks(DataFilePath()); });
+    m_sessionEnded = true;
     // exit() ends every event loop, an open dialog's too; quit() would first
     // ask each window to close, and ours would ask its question.
     QCoreApplication::exit(0);

@@ -17,6 +17,9 @@ class ScreenMagnet;
 class TaskListView;
 class TaskModel;
 class TaskSaver;
+namespace TaskFile {
+struct KeptCopy;
+}
 struct AlarmItem;
 
 class TForm1 : public QWidget, public TaskList {
@@ -75,6 +78,9 @@ public:
     // The desktop session ends or a signal asks us to: writes both files as
     // a confirmed exit does, without asking, logs what fails, and ends.
     void EndSession();
+    // Whether EndSession ran: one that ran before the message loop (a signal
+    // while a start-up error box was open) had no loop to end yet.
+    bool SessionEnded() const { return m_sessionEnded; }
     // Each window behaviour above may be called again with the same value
     // without effect.
     void HideToTray();
@@ -116,6 +122,11 @@ private:
     // The data file's saver, kept across saves so that it knows what it wrote.
     TaskSaver &saver(const QString &path);
     std::unique_ptr<TaskSaver> m_saver;
+    // A save kept the data file's former bytes aside (and may have added
+    // their tasks to the rows): logs it, and once the save is over, puts
+    // the rows in order and tells the person where the copy is.
+    void TellKeptCopy(const TaskFile::KeptCopy &kept);
+    bool m_sessionEnded = false;
     bool m_minimizeToTray = true;
     bool m_inTray = false;
 };

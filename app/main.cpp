@@ -64,8 +64,13 @@ int main(int argc, char **argv)
     Form1->FormCreate();
     Guarded([] { CreateDialogs(); });
 
-    Form1->show();
-    const int rc = app.exec();
+    // A signal while a start-up error box was open ended the session inside
+    // that box's loop; the message loop must not start after it.
+    int rc = 0;
+    if (!Form1->SessionEnded()) {
+        Form1->show();
+        rc = app.exec();
+    }
 
     DestroyWindows();
     return rc;

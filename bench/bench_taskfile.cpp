@@ -12,6 +12,8 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -205,6 +207,54 @@ int main(int argc, char **argv)
     const Figures save = measure(runs, nullptr, [&] { TaskFile::Save(model, path); });
     line("SaveTasks (TaskFile::Save)", save);
 
+    // The program saves through TaskSaver: the file on disk is first checked
+    // against the version it last wrote (a stat when it is that version).
+    TaskModel own;
+    own.replaceAll(model.rows());
+    TaskSaver ownSaver(own, path);
+    ownSaver.Save();
+    const Figures saverSave = measure(runs, nullptr, [&] { ownSaver.Save(); });
+    line("TaskSaver::Save, file as last written", saverSave);
+
+    // Another program put a version with one task changed in its place: the
+    // save reads it, keeps a copy and adds the one task the list lacks.
+    // One row fewer than the format's limit, so that the union still fits.
+    const QList<TaskRow> ourRows = model.rows().mid(1);
+    const QByteArray ourBytes = TaskFile::Serialize(ourRows);
+    QList<TaskRow> otherRows = ourRows;
+    otherRows.last().Caption += " (changed elsewhere)";
+    const QByteArray otherBytes = TaskFile::Serialize(otherRows);
+    std::unique_ptr<TaskModel> merging;
+    std::unique_ptr<TaskSaver> mergingSaver;
+    const auto writeRaw = [](const QString &at, const QByteArray &b) {
+        QFile f(at);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
+            fail("writing a fixture failed");
+    };
+    const Figures merge = measure(
+        runs,
+        [&] {
+            for (const QString &name : QDir(dir.path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*")}, QDir::Files))
+                QFile::remove(dir.filePath(name));
+            writeRaw(path, ourBytes);
+            mergingSaver.reset();
+            merging = std::make_unique<TaskModel>();
+            mergingSaver = std::make_unique<TaskSaver>(*merging, path);
+            if (mergingSaver->Load() != TaskFile::LoadResult::Loaded)
+                fail("load before the merge failed");
+            mergingSaver->Adopt();
+            writeRaw(path, otherBytes);
+        },
+        [&] {
+            mergingSaver->Save();
+            if (merging->count() != rowCount)
+                fail("the merge did not add the changed task");
+        });
+    mergingSaver.reset();
+    merging.reset();
+    writeRaw(path, bytes);
+    line("TaskSaver::Save, outside change (merge)", merge);
+
     const Figures serialize = measure(runs, nullptr, [&] {
         if (TaskFile::Serialize(model.rows()).size() != bytes.size())
             fail("serialize failed");
@@ -222,6 +272,8 @@ int main(int argc, char **argv)
     ratio("LoadTasks / raw read, repeated in one process", load.median, rawRead.median, true);
     ratio("SaveTasks / raw write (no fsync)", save.median, rawWrite.median, true);
     ratio("SaveTasks / raw QSaveFile write (fsync)", save.median, rawSaveFile.median, true);
+    ratio("TaskSaver::Save / raw QSaveFile write (fsync)", saverSave.median, rawSaveFile.median, false);
+    ratio("TaskSaver::Save after an outside change / raw QSaveFile write", merge.median, rawSaveFile.median, false);
     // Rows of the summary table tools/bench prints: figure, value, floor, unit, goal.
     std::printf("@|LoadTasks, 65,535 rows, fresh process|%.2f|%.2f|ms|<= 3x raw read\n", freshLoad.median, freshRead.median);
     std::printf("@|SaveTasks, 65,535 rows (fsync)|%.2f|%.2f|ms|<= 3x raw write\n", save.median, rawSaveFile.median);

@@ -61,6 +61,10 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::ListViewOverdue, u"MainDialog", u"ListViewOverdue", u"po termíne"},
     {T::ListViewDueToday, u"MainDialog", u"ListViewDueToday", u"termín dnes"},
     {T::ListViewAlarm, u"MainDialog", u"ListViewAlarm", u"alarm %1 o %2"},
+    {T::DataFileMerged, u"Message", u"DataFileMerged",
+     u"Súbor s úlohami %1 zmenil iný program alebo sa pri spustení nedal prečítať. Jeho verzia je uložená ako %2 a jeho úlohy, ktoré v zozname chýbali, sú pridané do zoznamu."},
+    {T::DataFileKept, u"Message", u"DataFileKept",
+     u"Súbor s úlohami %1 sa nedal prečítať celý. Jeho pôvodný obsah je uložený ako %2."},
 }};
 
 constexpr bool inOrder()
@@ -85,4 +89,6 @@ void MessageTexts::ApplyTexts(const TextLookup &text)
     ErrorText = text(TextId::Error);
     NonSelectTaskText = text(TextId::NonSelectTask);
     ExitAppText = text(TextId::ExitApp);
+    DataFileMergedText = text(TextId::DataFileMerged);
+    DataFileKeptText = text(TextId::DataFileKept);
 }

@@ -30,6 +30,8 @@ enum class TextId {
     NewTitle, EditTitle, Error, NonSelectTask, ExitApp,
     // MainDialog: what a screen reader says of the list and its rows
     ListViewName, ToolBarName, ListViewDone, ListViewDue, ListViewOverdue, ListViewDueToday, ListViewAlarm,
+    // Message: what became of a data file a save had to keep aside
+    DataFileMerged, DataFileKept,
     Count
 };
 
@@ -58,6 +60,10 @@ struct MessageTexts {
     QString ErrorText;
     QString NonSelectTaskText;
     QString ExitAppText;
+    // %1 the data file, %2 its kept copy.
+    QString DataFileMergedText;
+    // %1 the data file, %2 its kept copy.
+    QString DataFileKeptText;
 
     void ApplyTexts(const TextLookup &text);
 };

@@ -57,14 +57,15 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// The file a save writes: the target of a link to one of our files, so the
-// link stays a link.
-QString resolved(const QString &path)
+Stamp stampFrom(const struct stat &st)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        return info.canonicalFilePath();
-    return path;
+    Stamp s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
 }
 
 QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
@@ -89,7 +90,35 @@ QString randomSuffix()
 }
 }
 
-ReadResult ReadRegular(const QString &path, QByteArray *bytes, qint64 maxBytes)
+QString Target(const QString &path)
+{
+    // The same bound on links in a row as the kernel's.
+    QString at = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray name = native(at);
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray link(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
+        if (n < 0 || n >= link.size())
+            return QString();
+        link.truncate(n);
+        const QString next = QFile::decodeName(link);
+        at = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : folderOf(at) + QLatin1Char('/') + next);
+    }
+    return QString();
+}
+
+Stamp StampOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(native(path).constData(), &st) != 0)
+        return Stamp();
+    return stampFrom(st);
+}
+
+ReadResult ReadRegular(const QString &path, QByteArray *bytes, qint64 maxBytes, Stamp *stamp)
 {
     bytes->clear();
     Fd fd(::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -109,6 +138,8 @@ ReadResult ReadRegular(const QString &path, QByteArray *bytes, qint64 maxBytes)
         return ReadResult::Failed;
     if (!S_ISREG(st.st_mode))
         return ReadResult::NotRegular;
+    if (stamp)
+        *stamp = stampFrom(st);
     if (st.st_size > std::numeric_limits<int>::max() / 2)
         return ReadResult::Failed;
     if (maxBytes >= 0 && st.st_size > maxBytes)
@@ -136,7 +167,9 @@ QString LeftoverPrefix(const QString &path) { return QFileInfo(path).fileName() 
 
 ReplaceResult Replace(const QString &path, const QByteArray &bytes)
 {
-    const QString target = resolved(path);
+    const QString target = Target(path);
+    if (target.isEmpty())
+        return ReplaceResult::CannotCreate;
     const QString stem = folderOf(target) + QLatin1Char('/') + LeftoverPrefix(target);
 
     struct stat old;
@@ -188,7 +221,9 @@ ReplaceResult Replace(const QString &path, const QByteArray &bytes)
 
 void RemoveLeftovers(const QString &path)
 {
-    const QString target = resolved(path);
+    const QString target = Target(path);
+    if (target.isEmpty())
+        return;
     const QString prefix = LeftoverPrefix(target);
     QDir folder(folderOf(target));
     const QStringList names = folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
@@ -198,17 +233,18 @@ void RemoveLeftovers(const QString &path)
     }
 }
 
-bool KeepAside(const QString &path, const QString &keptName)
+bool WriteNew(const QString &path, const QByteArray &bytes)
 {
-    if (::link(native(path).constData(), native(keptName).constData()) == 0) {
-        syncFolder(keptName);
-        return true;
+    const QByteArray name = native(path);
+    Fd fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (fd.get() < 0)
+        return false;
+    if (!writeAll(fd.get(), bytes.constData(), bytes.size()) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+        ::close(fd.release());
+        ::unlink(name.constData());
+        return false;
     }
-    if (errno == EEXIST)
-        return false;
-    if (::renameat2(AT_FDCWD, native(path).constData(), AT_FDCWD, native(keptName).constData(), RENAME_NOREPLACE) != 0)
-        return false;
-    syncFolder(keptName);
+    syncFolder(path);
     return true;
 }
 

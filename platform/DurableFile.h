@@ -4,8 +4,22 @@
 // leave either the old or the new file, whole, after a crash or a power cut.
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 namespace DurableFile {
+
+// What tells one version of a file from another without reading it: a
+// replace gives a new inode, an edit in place a new change time.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const Stamp &) const = default;
+};
+// The stamp of the file at `path` (through links); size -1 when there is none.
+Stamp StampOf(const QString &path);
 
 enum class ReadResult {
     Read,         // `bytes` holds the whole file
@@ -18,7 +32,8 @@ enum class ReadResult {
 // Opens without blocking (a FIFO with no writer must not stop us), refuses
 // anything that is not a regular file, and reads no more than the size the
 // file had when opened, nor a file larger than `maxBytes` (when not negative).
-ReadResult ReadRegular(const QString &path, QByteArray *bytes, qint64 maxBytes = -1);
+// `stamp`, when given, is the stamp of the file that was read.
+ReadResult ReadRegular(const QString &path, QByteArray *bytes, qint64 maxBytes = -1, Stamp *stamp = nullptr);
 
 enum class ReplaceResult {
     Replaced,
@@ -28,7 +43,10 @@ enum class ReplaceResult {
 
 // Writes `bytes` to a new file beside `path`, syncs it, renames it over
 // `path` and syncs the folder, so the new name survives a power cut. On
-// failure the old file is untouched and the temporary file is gone.
+// failure the old file is untouched and the temporary file is gone. Where
+// `path` is a symbolic link (or a chain of them) the file it ends at is
+// replaced, beside itself, and the link stays; a link whose target folder
+// is missing (not mounted yet) cannot be written: CannotCreate.
 ReplaceResult Replace(const QString &path, const QByteArray &bytes);
 
 // The name stem of the temporary files Replace makes for `path`; a crash in
@@ -38,10 +56,16 @@ QString LeftoverPrefix(const QString &path);
 // save to `path` can be running.
 void RemoveLeftovers(const QString &path);
 
-// Keeps the present file at `path` under `keptName` without reading it (a
-// file we may write but not read can still be kept): a second name for the
-// same file, or where the file system has none, a rename. Never replaces an
-// existing `keptName`. Returns false when neither works.
-bool KeepAside(const QString &path, const QString &keptName);
+// Writes `bytes` as a new file at `path`, readable by its owner only, and
+// syncs it and its folder before returning: a copy kept before a replace
+// must be on the disk before the replace is. Never replaces or follows
+// anything already at `path`; returns false, leaving nothing, when it
+// cannot write it all.
+bool WriteNew(const QString &path, const QByteArray &bytes);
+
+// The file a write to `path` changes: the end of its chain of symbolic
+// links (which need not exist yet), or `path` itself. Empty for a chain
+// that never ends.
+QString Target(const QString &path);
 
 }

@@ -1,4 +1,5 @@
 #include "tasks/TaskFile.h"
+#include "platform/Clock.h"
 #include "platform/DurableFile.h"
 #include "platform/FileLock.h"
 #include "platform/Prefault.h"
@@ -6,6 +7,7 @@
 #include "tasks/TaskModel.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <QtEndian>
 #include <cstring>
 #include <fcntl.h>
@@ -90,8 +92,9 @@ public:
         return true;
     }
 
-private:
     qsizetype left() const { return m_data.size() - m_pos; }
+
+private:
     const QByteArray &m_data;
     qsizetype m_pos;
     bool m_borrow;
@@ -165,6 +168,9 @@ static Parsed parse(const QByteArray &bytes, bool borrow)
             return result;
         }
     }
+    // Bytes past the counted rows are not read, but the file is not whole:
+    // a save must not drop them unseen.
+    result.complete = in.left() == 0;
     return result;
 }
 
@@ -212,7 +218,7 @@ QString FreeDamagedCopyName(const QString &path)
     return name;
 }
 
-LoadResult Load(TaskModel &model, const QString &path)
+LoadResult Load(TaskModel &model, const QString &path, ReadBytes *read)
 {
     const auto cannotOpen = [&path] { return EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath())); };
     FileLock lock(path, FileLock::OpenExisting);
@@ -225,8 +231,11 @@ LoadResult Load(TaskModel &model, const QString &path)
     if (!lock.locked())
         throw cannotOpen();
     QByteArray bytes;
-    if (DurableFile::ReadRegular(path, &bytes) != DurableFile::ReadResult::Read)
+    DurableFile::Stamp stamp;
+    if (DurableFile::ReadRegular(path, &bytes, -1, &stamp) != DurableFile::ReadResult::Read)
         throw cannotOpen();
+    if (read)
+        *read = {bytes, stamp};
     if (!HasMagic(bytes))
         return LoadResult::NotADataFile;
     // The rows' texts point into the file's bytes, which the model keeps:
@@ -236,40 +245,21 @@ LoadResult Load(TaskModel &model, const QString &path)
     return parsed.complete ? LoadResult::Loaded : LoadResult::Damaged;
 }
 
-void Save(const TaskModel &model, const QString &path)
+namespace {
+// Refuses what a save must not replace: a file another copy of ours holds
+// (the lock is kept by the caller), a special file, a read-only file.
+void checkReplaceable(const QString &path, const QString &full)
 {
-    Keep nothing = Keep::Nothing;
-    Save(model, path, nothing);
-}
-
-void Save(const TaskModel &model, const QString &path, Keep &keep)
-{
-    const QByteArray bytes = Serialize(model.rows());
-    const QString full = QFileInfo(path).absoluteFilePath();
-    FileLock lock(path, FileLock::OpenExisting);
-    if (!lock.locked())
-        throw EFCreateError(ErrorMessages::cannotCreate(full));
     const QFileInfo info(path);
     // The replace would go through a writable folder even where the file
     // itself is read-only; a read-only data file is the user's to keep.
     if (info.exists()
         && (!info.isFile() || ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0))
         throw EFCreateError(ErrorMessages::cannotCreate(full));
-    // A copy is made again when the replace below fails: the file it was
-    // made from stays, and whatever then replaces it must not lose it.
-    if (keep == Keep::Copy && info.exists()) {
-        const QString copy = FreeDamagedCopyName(path);
-        if (!QFile::copy(path, copy))
-            throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
-    }
-    if (keep == Keep::Unread) {
-        if (info.exists()) {
-            const QString kept = FreeDamagedCopyName(path);
-            if (!DurableFile::KeepAside(path, kept))
-                throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(kept).absoluteFilePath()));
-        }
-        keep = Keep::Nothing;
-    }
+}
+
+void replace(const QString &path, const QByteArray &bytes, const QString &full)
+{
     switch (DurableFile::Replace(path, bytes)) {
     case DurableFile::ReplaceResult::Replaced:
         break;
@@ -278,52 +268,176 @@ void Save(const TaskModel &model, const QString &path, Keep &keep)
     case DurableFile::ReplaceResult::CannotWrite:
         throw EWriteError(ErrorMessages::cannotWrite(full));
     }
-    keep = Keep::Nothing;
+}
+}
+
+void Save(const TaskModel &model, const QString &path)
+{
+    const QByteArray bytes = Serialize(model.rows());
+    const QString full = QFileInfo(path).absoluteFilePath();
+    FileLock lock(path, FileLock::OpenExisting);
+    if (!lock.locked())
+        throw EFCreateError(ErrorMessages::cannotCreate(full));
+    checkReplaceable(path, full);
+    replace(path, bytes, full);
+}
+
+QString FreeOutsideCopyName(const QString &path, const QDateTime &when)
+{
+    const QString first = path + QLatin1Char('.') + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString name = first;
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = first + QStringLiteral(".%1").arg(n);
+    return name;
+}
+
+QList<TaskRow> Missing(const QList<TaskRow> &ours, const QList<TaskRow> &theirs)
+{
+    // Rows found by their text first: a list of thousands stays quick.
+    QMultiHash<QByteArray, qsizetype> unmatched;
+    for (qsizetype i = 0; i < ours.size(); ++i)
+        unmatched.insert(ours[i].Caption, i);
+    QList<TaskRow> missing;
+    for (const TaskRow &row : theirs) {
+        auto it = unmatched.find(row.Caption);
+        while (it != unmatched.end() && it.key() == row.Caption && !(ours[it.value()] == row))
+            ++it;
+        if (it != unmatched.end() && it.key() == row.Caption)
+            unmatched.erase(it);
+        else
+            missing.append(row);
+    }
+    return missing;
 }
 
 }
 
 bool TaskSaver::fileIsOurs() const
 {
-    const QFileInfo info(m_path);
-    return info.exists() && info.size() == m_savedSize && info.lastModified() == m_savedTime;
+    return m_known == Known::Bytes && !m_keepCopy && DurableFile::StampOf(m_path) == m_knownStamp;
 }
 
-void TaskSaver::recordSuccess()
+void TaskSaver::know(const QByteArray &bytes, const DurableFile::Stamp &stamp)
 {
-    const QFileInfo info(m_path);
-    m_savedSize = info.size();
-    m_savedTime = info.lastModified();
-    m_lastFailure.clear();
+    m_known = Known::Bytes;
+    m_knownBytes = bytes;
+    m_knownStamp = stamp;
 }
 
 TaskFile::LoadResult TaskSaver::Load()
 {
     using TaskFile::LoadResult;
     LoadResult result;
+    TaskFile::ReadBytes read;
+    m_keepCopy = false;
     try {
-        result = TaskFile::Load(m_model, m_path);
+        result = TaskFile::Load(m_model, m_path, &read);
     } catch (const EFOpenError &) {
-        m_keep = TaskFile::Keep::Unread;
+        // Its tasks are unknown: the first save that can read it keeps it
+        // and takes its tasks in.
+        m_known = Known::Unknown;
         throw;
     }
-    const bool partly = result == LoadResult::NotADataFile || result == LoadResult::Damaged;
-    m_keep = partly ? TaskFile::Keep::Copy : TaskFile::Keep::Nothing;
+    if (result == LoadResult::NoFile)
+        m_known = Known::Missing;
+    else
+        know(read.bytes, read.stamp);
+    m_keepCopy = result == LoadResult::NotADataFile || result == LoadResult::Damaged;
     return result;
 }
 
 void TaskSaver::Save()
 {
+    const QString full = QFileInfo(m_path).absoluteFilePath();
+    // A list the format cannot hold fails before anything is touched.
+    QByteArray bytes = TaskFile::Serialize(m_model.rows());
+    FileLock lock(m_path, FileLock::OpenExisting);
+    // Held by another program: what it holds is not ours to replace now.
+    if (!lock.locked())
+        throw EFCreateError(ErrorMessages::cannotCreate(full));
+    TaskFile::checkReplaceable(m_path, full);
+
+    // What is there now, unless it is plainly the version we know.
+    QByteArray disk;
+    DurableFile::Stamp stamp;
+    bool present = true;
+    if (fileIsOurs()) {
+        disk = m_knownBytes;
+        stamp = m_knownStamp;
+    } else {
+        switch (DurableFile::ReadRegular(m_path, &disk, -1, &stamp)) {
+        case DurableFile::ReadResult::Read:
+            break;
+        case DurableFile::ReadResult::Missing:
+            present = false;
+            break;
+        case DurableFile::ReadResult::NotRegular:
+            throw EFCreateError(ErrorMessages::cannotCreate(full));
+        case DurableFile::ReadResult::Failed:
+        case DurableFile::ReadResult::TooLarge:
+            // Never replace what we could not keep a copy of.
+            throw EFOpenError(ErrorMessages::cannotOpen(full));
+        }
+    }
+
+    const bool outside = present && (m_known != Known::Bytes || disk != m_knownBytes);
+    std::optional<TaskFile::KeptCopy> kept;
+    if (outside) {
+        const TaskFile::Parsed theirs = TaskFile::HasMagic(disk) ? TaskFile::Parse(disk) : TaskFile::Parsed{{}, false};
+        const QList<TaskRow> missing = TaskFile::Missing(m_model.rows(), theirs.rows);
+        // A version all of whose tasks are in the list loses nothing: no copy.
+        if (!missing.isEmpty() || (!theirs.complete && !disk.isEmpty())) {
+            const QString copy = TaskFile::FreeOutsideCopyName(m_path, Clock::now());
+            if (!DurableFile::WriteNew(copy, disk))
+                throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
+            for (const TaskRow &row : missing)
+                m_model.appendRow(row);
+            kept = TaskFile::KeptCopy{TaskFile::KeptCopy::Outside, full, QFileInfo(copy).absoluteFilePath(), int(missing.size())};
+        }
+    } else if (m_keepCopy && present) {
+        const QString copy = TaskFile::FreeDamagedCopyName(m_path);
+        if (!DurableFile::WriteNew(copy, disk))
+            throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
+        kept = TaskFile::KeptCopy{TaskFile::KeptCopy::Damaged, full, QFileInfo(copy).absoluteFilePath(), 0};
+    }
+    // The copy is safe and its tasks are in the rows: that version is known
+    // now, and a failed replace below must not copy it again.
+    if (present)
+        know(disk, stamp);
+    else
+        m_known = Known::Missing;
+    m_keepCopy = false;
     const quint64 revision = m_model.revision();
-    TaskFile::Save(m_model, m_path, m_keep);
+    if (kept && m_onKept)
+        m_onKept(*kept);
+    // After the word: a union too large for the format is refused like any
+    // other list, and the rows it added are still shown in order.
+    if (kept && kept->addedRows > 0)
+        bytes = TaskFile::Serialize(m_model.rows());
+
+    TaskFile::replace(m_path, bytes, full);
     m_savedRevision = revision;
-    recordSuccess();
+    know(bytes, DurableFile::StampOf(m_path));
+    m_lastFailure.clear();
 }
 
 void TaskSaver::Adopt()
 {
     m_savedRevision = m_model.revision();
-    recordSuccess();
+    if (m_known == Known::Bytes && DurableFile::StampOf(m_path) == m_knownStamp)
+        return;
+    TaskFile::ReadBytes read;
+    switch (DurableFile::ReadRegular(m_path, &read.bytes, -1, &read.stamp)) {
+    case DurableFile::ReadResult::Read:
+        know(read.bytes, read.stamp);
+        break;
+    case DurableFile::ReadResult::Missing:
+        m_known = Known::Missing;
+        break;
+    default:
+        m_known = Known::Unknown;
+        break;
+    }
 }
 
 bool TaskSaver::SaveIfChanged()

@@ -1,10 +1,12 @@
 #pragma once
 // The task data file "Tidemarkpost.dat": magic, row count, row records.
+#include "platform/DurableFile.h"
 #include "tasks/TaskRow.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TaskModel;
@@ -20,16 +22,18 @@ enum class LoadResult {
     NoFile,         // nothing there: the list stays as it is
     Loaded,         // every row read
     NotADataFile,   // wrong magic or shorter than the magic: list untouched
-    Damaged,        // ends inside a row: the complete rows were read
+    Damaged,        // ends inside a row or goes on past its counted rows: the complete rows were read
 };
 
 struct Parsed {
     QList<TaskRow> rows;
+    // False when the bytes end inside a row or hold more than the counted
+    // rows (a writer whose count wrapped would leave rows there).
     bool complete = true;
 };
 
 // Reads the rows of a file's bytes after the magic check; never reads past
-// the end and keeps every complete row.
+// the end and keeps every complete counted row.
 Parsed Parse(const QByteArray &bytes);
 bool HasMagic(const QByteArray &bytes);
 // The bytes of a file holding `rows`; raises ERangeError when the format
@@ -37,37 +41,63 @@ bool HasMagic(const QByteArray &bytes);
 QByteArray Serialize(const QList<TaskRow> &rows);
 
 // Replaces the model's rows by the file's. Raises EFOpenError when the file
-// exists but cannot be opened or is held by another running copy.
-LoadResult Load(TaskModel &model, const QString &path);
-
-// What a save must keep of the file it is about to replace, because a load
-// did not take all of it in.
-enum class Keep {
-    Nothing,
-    Copy,     // refused or read in part: a copy goes aside
-    Unread,   // never read: the file itself goes aside, we do not know what it holds
+// exists but cannot be opened or is held by another running copy. `read`,
+// when given, gets the bytes read and their file's stamp.
+struct ReadBytes {
+    QByteArray bytes;
+    DurableFile::Stamp stamp;
 };
+LoadResult Load(TaskModel &model, const QString &path, ReadBytes *read = nullptr);
 
 // Writes all rows, replacing the file atomically: a failed save leaves the
-// previous file whole. First keeps aside what `keep` asks for, under the
-// first free FreeDamagedCopyName, and sets `keep` to Nothing once that is
-// done for good. Raises EFCreateError (cannot create), EWriteError (cannot
-// write it all) or ERangeError (too much for the format).
-void Save(const TaskModel &model, const QString &path, Keep &keep);
+// previous file whole. Asks nothing about what it replaces (TaskSaver does).
+// Raises EFCreateError (cannot create), EWriteError (cannot write it all) or
+// ERangeError (too much for the format).
 void Save(const TaskModel &model, const QString &path);
 
 // Where the copy of a refused or damaged file goes: the first free name of
 // "<path>.damaged", "<path>.damaged.1", ...
 QString FreeDamagedCopyName(const QString &path);
+// Where a version of the file that another program wrote goes:
+// "<path>.<date>_<time>" of `when`, then ".1", ".2", ... on that.
+QString FreeOutsideCopyName(const QString &path, const QDateTime &when);
+
+// Every row of `theirs` that `ours` lacks, in their order; a row found in
+// both (all of its fields equal) counts once for each time it is in both.
+QList<TaskRow> Missing(const QList<TaskRow> &ours, const QList<TaskRow> &theirs);
+
+// A copy a save kept aside before it replaced the file, for the person to
+// be told of.
+struct KeptCopy {
+    enum Kind {
+        Damaged,   // the file was refused or read in part at start
+        Outside,   // not the version we last read or wrote: another program's
+    };
+    Kind kind;
+    QString file;         // the data file
+    QString copy;         // where its former bytes now are
+    // Its tasks the list lacked, now added to it; none for an outside
+    // version that held no tasks to add (no data file, or a part of one).
+    int addedRows = 0;
+};
 }
 
 // Writes the data file when the rows changed since the last save or the file
-// on disk is no longer the one we wrote. A file its load refused, read in
-// part or could not read is kept aside before the first save replaces it.
+// on disk is no longer the one we wrote, never losing a task that is in
+// either. Before a save replaces a file that is not the version last read or
+// written here (another program changed it, or it could not be read at
+// start), it keeps a byte copy of it aside (FreeOutsideCopyName) and adds its
+// tasks to the rows: the file becomes the union of both lists. A file its
+// load refused or read in part is copied aside (FreeDamagedCopyName) before
+// the first save replaces it.
 class TaskSaver {
 public:
     TaskSaver(TaskModel &model, QString path) : m_model(model), m_path(std::move(path)) {}
     const QString &path() const { return m_path; }
+
+    // Told of every copy a save keeps aside, once it is safe on the disk and
+    // before the file is replaced; the rows may have grown by then.
+    void setOnKept(std::function<void(const TaskFile::KeptCopy &)> onKept) { m_onKept = std::move(onKept); }
 
     // Reads the file into the rows (TaskFile::Load) and notes what the first
     // save must keep of it.
@@ -77,7 +107,9 @@ public:
     // raised once per kind and path until a save succeeds again; repeats of
     // the same failure return false quietly.
     bool SaveIfChanged();
-    // Saves unconditionally and raises every failure (the exit path).
+    // Saves unconditionally and raises every failure (the exit path). Raises
+    // EFOpenError when the file there cannot be read to be kept, and
+    // EFCreateError while another program holds it.
     void Save();
     // Takes the file as just read into the rows for one we wrote, so that
     // the first paint after a clean load does not rewrite what is there.
@@ -85,13 +117,19 @@ public:
 
 private:
     bool fileIsOurs() const;
-    void recordSuccess();
+    void know(const QByteArray &bytes, const DurableFile::Stamp &stamp);
 
     TaskModel &m_model;
     QString m_path;
-    TaskFile::Keep m_keep = TaskFile::Keep::Nothing;
+    std::function<void(const TaskFile::KeptCopy &)> m_onKept;
+    // The version of the file last read or written here: its bytes and
+    // stamp. Unknown until a load or a save; a missing file is known too.
+    enum class Known { Unknown, Missing, Bytes };
+    Known m_known = Known::Unknown;
+    QByteArray m_knownBytes;
+    DurableFile::Stamp m_knownStamp;
+    // The load refused the file or read it in part: its bytes go aside.
+    bool m_keepCopy = false;
     std::optional<quint64> m_savedRevision;
-    qint64 m_savedSize = -1;
-    QDateTime m_savedTime;
     QString m_lastFailure;
 };

@@ -7,6 +7,7 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,11 @@ QByteArray magicAndCount(quint16 n)
 
 class TestTaskFile : public QObject {
     Q_OBJECT
+
+public:
+    // How another program changes the data file.
+    enum Change { Replaced, InPlace, Removed };
+    Q_ENUM(Change)
 
 private:
     QTemporaryDir m_dir;
@@ -92,7 +98,10 @@ private slots:
         QTest::newRow("cut inside a length") << magicAndCount(1) + one.left(10) << 0 << false;
         QTest::newRow("no count") << QByteArray("TidemarkpostData\x01", 17) << 0 << false;
         QTest::newRow("length beyond the end") << magicAndCount(1) + QByteArray::fromHex("0300 00 ffffffff ff7f 6162") << 0 << false;
-        QTest::newRow("bytes after the last row ignored") << magicAndCount(1) + one + "trailing junk" << 1 << true;
+        // The counted rows are read; what follows them makes the file not whole.
+        QTest::newRow("bytes after the counted rows") << magicAndCount(1) + one + "trailing junk" << 1 << false;
+        QTest::newRow("more rows than counted (a wrapped count)") << magicAndCount(1) + one + one + one << 1 << false;
+        QTest::newRow("exactly the counted rows") << magicAndCount(2) + one + one << 2 << true;
     }
     void damagedFiles()
     {
@@ -256,6 +265,15 @@ private slots:
         openUp(m_dir.path());
         ::chmod(QFile::encodeName(path()).constData(), 0);
         asUnprivileged([&] { QVERIFY_THROWS_EXCEPTION(EFOpenError, TaskFile::Load(model, path())); });
+        // Writable but unreadable: no copy of it can be kept, so no save replaces it.
+        ::chmod(QFile::encodeName(path()).constData(), 0222);
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+        asUnprivileged([&] {
+            TaskSaver saver(model, path());
+            QVERIFY_THROWS_EXCEPTION(EFOpenError, saver.Save());
+        });
+        ::chmod(QFile::encodeName(path()).constData(), 0600);
+        QCOMPARE(readFile(path()), magicAndCount(0));
         ::chmod(QFile::encodeName(path()).constData(), 0444);
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
         asUnprivileged([&] {
@@ -406,22 +424,235 @@ private slots:
             QCOMPARE(readFile(m_dir.filePath(name)), QByteArray("mine"));
     }
 
+    // A file held by another program at start is never read: while it is
+    // held no save replaces it, and the first save after keeps a byte copy of
+    // it (never a second name for it or for a link to it) and takes its
+    // tasks in. Where the data file is a link, the file it points to is the
+    // one kept, and the link stays.
+    void unreadFileIsKeptBeforeTheFirstSave_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("plain file") << false;
+        QTest::newRow("link into another folder") << true;
+    }
     void unreadFileIsKeptBeforeTheFirstSave()
     {
-        const QByteArray original = TaskFile::Serialize({makeRow("precious")});
-        writeFile(path(), original);
+        QFETCH(bool, linked);
+        const QByteArray original = TaskFile::Serialize({makeRow("precious"), makeRow("also precious", true, 0, {"", "1.1.2030", "8:00:00"})});
+        const QString target = linked ? m_dir.filePath(QStringLiteral("synced/Tidemarkpost.dat")) : path();
+        QDir().mkpath(QFileInfo(target).path());
+        writeFile(target, original);
+        if (linked)
+            QVERIFY(QFile::link(target, path()));
         TaskModel model;
         TaskSaver saver(model, path());
+        QList<TaskFile::KeptCopy> told;
+        saver.setOnKept([&](const TaskFile::KeptCopy &k) { told.append(k); });
         {
-            FileLock other(path(), FileLock::OpenExisting);
+            FileLock other(target, FileLock::OpenExisting);
+            QVERIFY(other.locked());
             QVERIFY_THROWS_EXCEPTION(EFOpenError, saver.Load());
+            QCOMPARE(model.count(), 0);
+            QVERIFY_THROWS_EXCEPTION(EFCreateError, saver.Save());   // still held: left alone
+            QCOMPARE(readFile(target), original);
         }
         model.appendRow(makeRow("new"));
         saver.Save();
-        QCOMPARE(readFile(path() + QStringLiteral(".damaged")), original);
+
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].kind, TaskFile::KeptCopy::Outside);
+        QCOMPARE(told[0].addedRows, 2);
+        const QString copy = told[0].copy;
+        QCOMPARE(QFileInfo(copy).path(), QFileInfo(path()).absolutePath());
+        QCOMPARE(readFile(copy), original);
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(copy).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_nlink, nlink_t(1));
+        QCOMPARE(QFileInfo(path()).isSymLink(), linked);
+        QCOMPARE(model.rows(), (QList<TaskRow>{makeRow("new"), makeRow("precious"), makeRow("also precious", true, 0, {"", "1.1.2030", "8:00:00"})}));
+        QCOMPARE(TaskFile::Parse(readFile(target)).rows, model.rows());
+
         saver.Save();   // kept once, not at every save
-        QVERIFY(!QFile::exists(path() + QStringLiteral(".damaged.1")));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);   // the data file and one copy
+    }
+
+    // A file with more than its counted rows, or cut inside one, loads what
+    // can be read and is copied aside, byte for byte, before the first save.
+    void damagedFileIsCopiedBeforeTheFirstSave_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("rows");
+        const QByteArray one = TaskFile::Serialize({makeRow("abc")}).mid(18);
+        QTest::newRow("rows past the count") << magicAndCount(1) + one + one + one << 1;
+        QTest::newRow("bytes past the last row") << magicAndCount(1) + one + "\x01\x02" << 1;
+        QTest::newRow("cut inside a row") << readFile(fixture(QStringLiteral("truncated.dat"))) << 2;
+    }
+    void damagedFileIsCopiedBeforeTheFirstSave()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, rows);
+        writeFile(path(), bytes);
+        TaskModel model;
+        TaskSaver saver(model, path());
+        QList<TaskFile::KeptCopy> told;
+        saver.setOnKept([&](const TaskFile::KeptCopy &k) { told.append(k); });
+        QCOMPARE(saver.Load(), TaskFile::LoadResult::Damaged);
+        QCOMPARE(model.count(), rows);
+        QVERIFY(saver.SaveIfChanged());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].kind, TaskFile::KeptCopy::Damaged);
+        QCOMPARE(told[0].copy, QFileInfo(path() + QStringLiteral(".damaged")).absoluteFilePath());
+        QCOMPARE(readFile(path() + QStringLiteral(".damaged")), bytes);
         QCOMPARE(TaskFile::Parse(readFile(path())).rows, model.rows());
+        QVERIFY(TaskFile::Parse(readFile(path())).complete);
+    }
+
+    // A file another program replaced or rewrote while we ran is never
+    // written over blindly: a version holding tasks the list lacks, or bytes
+    // that cannot be read as tasks, is copied aside under a dated name, and
+    // the file becomes the union of both lists. A save at exit does the same.
+    void outsideVersionIsKeptAndMerged_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QByteArray>("theirs");
+        QTest::addColumn<bool>("atExit");
+        QTest::addColumn<QList<TaskRow>>("merged");
+        QTest::addColumn<bool>("copied");
+        const TaskRow a = makeRow("a"), b = makeRow("b", true, 0, {"", "2.2.2030", "9:00:00"}), c = makeRow("c");
+        const QList<TaskRow> ours{a, b};
+        QTest::newRow("replaced by another machine's list") << Replaced << TaskFile::Serialize({c, a}) << false << QList<TaskRow>{a, b, c} << true;
+        QTest::newRow("replaced, seen at exit") << Replaced << TaskFile::Serialize({c, a}) << true << QList<TaskRow>{a, b, c} << true;
+        QTest::newRow("a task twice there, once here") << Replaced << TaskFile::Serialize({a, a}) << false << QList<TaskRow>{a, b, a} << true;
+        QTest::newRow("same task, other done flag") << Replaced << TaskFile::Serialize({makeRow("a", true)}) << false
+                                                    << QList<TaskRow>{a, b, makeRow("a", true)} << true;
+        QTest::newRow("rewritten in place, same size") << InPlace << TaskFile::Serialize({makeRow("x"), b}) << false
+                                                       << QList<TaskRow>{a, b, makeRow("x")} << true;
+        QTest::newRow("fewer tasks: nothing of theirs to lose") << Replaced << TaskFile::Serialize({a}) << false << ours << false;
+        QTest::newRow("no data file, seen at exit") << Replaced << QByteArray("a note") << true << ours << true;
+        QTest::newRow("cut short") << Replaced << TaskFile::Serialize({c, a}).chopped(3) << false << QList<TaskRow>{a, b, c} << true;
+        QTest::newRow("removed") << Removed << QByteArray() << false << ours << false;
+    }
+    void outsideVersionIsKeptAndMerged()
+    {
+        QFETCH(Change, change);
+        QFETCH(QByteArray, theirs);
+        QFETCH(bool, atExit);
+        QFETCH(QList<TaskRow>, merged);
+        QFETCH(bool, copied);
+        const TaskRow a = makeRow("a"), b = makeRow("b", true, 0, {"", "2.2.2030", "9:00:00"});
+        writeFile(path(), TaskFile::Serialize({a, b}));
+        TaskModel model;
+        TaskSaver saver(model, path());
+        QList<TaskFile::KeptCopy> told;
+        saver.setOnKept([&](const TaskFile::KeptCopy &k) {
+            QCOMPARE(readFile(k.copy), theirs);   // safe before the file is replaced
+            QCOMPARE(readFile(path()), theirs);
+            told.append(k);
+        });
+        QCOMPARE(saver.Load(), TaskFile::LoadResult::Loaded);
+        saver.Adopt();
+        QVERIFY(!saver.SaveIfChanged());
+
+        if (change == Removed) {
+            QVERIFY(QFile::remove(path()));
+        } else if (change == InPlace) {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.size(), theirs.size());
+            QCOMPARE(f.write(theirs), theirs.size());
+        } else {
+            const QString other = m_dir.filePath(QStringLiteral("from elsewhere"));
+            writeFile(other, theirs);
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path()).constData()), 0);
+        }
+        if (atExit)
+            saver.Save();
+        else
+            QVERIFY(saver.SaveIfChanged());
+
+        QCOMPARE(model.rows(), merged);
+        QCOMPARE(TaskFile::Parse(readFile(path())).rows, merged);
+        QCOMPARE(told.size(), copied ? 1 : 0);
+        const QStringList copies = QDir(m_dir.path()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files);
+        QCOMPARE(copies.size(), copied ? 1 : 0);
+        if (copied) {
+            QCOMPARE(told[0].kind, TaskFile::KeptCopy::Outside);
+            QCOMPARE(told[0].addedRows, merged.size() - 2);
+            QCOMPARE(told[0].copy, m_dir.filePath(copies[0]));
+            QVERIFY2(QRegularExpression(QStringLiteral("^Tidemarkpost\\.dat\\.\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d$"))
+                         .match(copies[0])
+                         .hasMatch(),
+                     qPrintable(copies[0]));
+        }
+        QVERIFY(!saver.SaveIfChanged());   // ours again: nothing new, no second copy
+        saver.Save();
+        QCOMPARE(told.size(), copied ? 1 : 0);
+    }
+
+    // A union the format cannot hold is refused like any over-long list: the
+    // file there stays, its copy is made once, and the person is told once.
+    void unionTooLargeLeavesTheFileAlone()
+    {
+        QList<TaskRow> full(TaskFile::MaxRows, makeRow("same"));
+        writeFile(path(), TaskFile::Serialize(full));
+        TaskModel model;
+        TaskSaver saver(model, path());
+        QList<TaskFile::KeptCopy> told;
+        saver.setOnKept([&](const TaskFile::KeptCopy &k) { told.append(k); });
+        QCOMPARE(saver.Load(), TaskFile::LoadResult::Loaded);
+        saver.Adopt();
+        const QByteArray theirs = TaskFile::Serialize({makeRow("other")});
+        writeFile(path(), theirs);
+        QVERIFY_THROWS_EXCEPTION(ERangeError, saver.SaveIfChanged());
+        QVERIFY(!saver.SaveIfChanged());   // the same failure: quiet, no second copy
+        QCOMPARE(readFile(path()), theirs);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].addedRows, 1);
+        QCOMPARE(model.count(), TaskFile::MaxRows + 1);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files).size(), 1);
+    }
+
+    // Through a link the file it points to is written, beside itself, and the
+    // link stays; a link whose folder is not there (not mounted yet) is a save
+    // error, and the link still stands when the folder comes.
+    void savingThroughALinkKeepsTheLink_data()
+    {
+        QTest::addColumn<QString>("linkTo");
+        QTest::addColumn<bool>("folderThere");
+        QTest::newRow("to a file") << QStringLiteral("synced/Tidemarkpost.dat") << true;
+        QTest::newRow("to a file not made yet") << QStringLiteral("synced/new.dat") << true;
+        QTest::newRow("through a second link") << QStringLiteral("second-link") << true;
+        QTest::newRow("into a missing folder") << QStringLiteral("unmounted/Tidemarkpost.dat") << false;
+    }
+    void savingThroughALinkKeepsTheLink()
+    {
+        QFETCH(QString, linkTo);
+        QFETCH(bool, folderThere);
+        const QString synced = m_dir.filePath(QStringLiteral("synced/Tidemarkpost.dat"));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("synced")));
+        writeFile(synced, TaskFile::Serialize({makeRow("old")}));
+        QVERIFY(QFile::link(QStringLiteral("synced/Tidemarkpost.dat"), m_dir.filePath(QStringLiteral("second-link"))));
+        QVERIFY(QFile::link(linkTo, path()));   // relative, as a person makes one
+        const QString target = linkTo == QStringLiteral("second-link") ? synced : m_dir.filePath(linkTo);
+
+        TaskModel model;
+        TaskSaver saver(model, path());
+        saver.Load();
+        model.appendRow(makeRow("mine"));
+        if (!folderThere) {
+            QVERIFY_THROWS_EXCEPTION(EFCreateError, saver.Save());
+            QVERIFY(QFileInfo(path()).isSymLink());
+            QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("Tidemarkpost.dat*")}, QDir::Files | QDir::System | QDir::Hidden),
+                     QStringList{QStringLiteral("Tidemarkpost.dat")});
+            QVERIFY(QDir().mkpath(QFileInfo(target).path()));   // the folder is mounted
+        }
+        saver.Save();
+        QVERIFY(QFileInfo(path()).isSymLink());
+        QCOMPARE(QFileInfo(m_dir.filePath(QStringLiteral("second-link"))).isSymLink(), true);
+        QVERIFY(TaskFile::Parse(readFile(target)).rows.contains(makeRow("mine")));
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList({QStringLiteral("*.saving-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void saverWritesOnlyNews()

@@ -142,15 +142,16 @@ private slots:
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : EFOpenError - Cannot open file "));
     }
 
-    // A file that could not be read at start-up is never replaced unread:
-    // the exit keeps it aside under the kept-copy name first.
-    void unreadDataFileIsKeptAsideAtExit_data()
+    // A file that could not be read at start-up is never replaced unread.
+    // Held at start and free at exit: the exit keeps a copy of it and writes
+    // the union. Still unreadable at exit: the exit stops and the file stays.
+    void unreadDataFileIsNeverLostAtExit_data()
     {
         QTest::addColumn<bool>("held");
         QTest::newRow("held by another copy at start") << true;
         QTest::newRow("writable but not readable") << false;
     }
-    void unreadDataFileIsKeptAsideAtExit()
+    void unreadDataFileIsNeverLostAtExit()
     {
         QFETCH(bool, held);
         TaskRow row;
@@ -174,11 +175,73 @@ private slots:
             closed = Form1->close();
         else
             asUnprivileged([&] { closed = Form1->close(); });
-        QVERIFY(closed);
         ::chmod(QFile::encodeName(dat()).constData(), 0644);
-        QCOMPARE(readFile(dat() + QStringLiteral(".damaged")), original);
-        QCOMPARE(TaskFile::Parse(readFile(dat())).rows.size(), 0);
+        const QStringList copies = QDir(m_fixture.folder()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files);
+        if (held) {
+            QVERIFY(closed);
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(readFile(m_fixture.filePath(copies[0])), original);
+            QCOMPARE(TaskFile::Parse(readFile(dat())).rows, QList<TaskRow>{row});
+            QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : DataFileKept - "));
+        } else {
+            QVERIFY(!closed);
+            QCOMPARE(errorBoxes(), 2);
+            QCOMPARE(copies, QStringList());
+            QCOMPARE(readFile(dat()), original);
+        }
         ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0700);
+    }
+
+    // A save that kept a copy of the data file says where, once, after the
+    // save: merged tasks are sorted in, a file that gave no tasks is named.
+    void keptCopyIsNamedInABox_data()
+    {
+        QTest::addColumn<QByteArray>("atStart");
+        QTest::addColumn<QByteArray>("whileRunning");
+        QTest::addColumn<TextId>("told");
+        QTest::addColumn<QByteArrayList>("rows");
+        TaskRow late, early;
+        late.Caption = "late";
+        late.SubItems[0] = DateTexts::DateToStr(QDate(2031, 5, 1)).toUtf8();
+        early.Caption = "early";
+        early.SubItems[0] = DateTexts::DateToStr(QDate(2030, 5, 1)).toUtf8();
+        const QByteArray one = TaskFile::Serialize({late});
+        QTest::newRow("replaced by a version with another task")
+            << one << TaskFile::Serialize({early}) << TextId::DataFileMerged << QByteArrayList{"early", "late"};
+        QTest::newRow("replaced by no data file") << one << QByteArray("notes") << TextId::DataFileKept << QByteArrayList{"late"};
+        QTest::newRow("more rows than counted at start")
+            << TaskFile::Serialize({late, late}).remove(16, 1).insert(16, '\x01') << QByteArray() << TextId::DataFileKept
+            << QByteArrayList{"late"};
+    }
+    void keptCopyIsNamedInABox()
+    {
+        QFETCH(QByteArray, atStart);
+        QFETCH(QByteArray, whileRunning);
+        QFETCH(TextId, told);
+        QFETCH(QByteArrayList, rows);
+        writeFile(dat(), atStart);
+        start();
+        Form1->ApplyLanguage();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        if (!whileRunning.isEmpty()) {
+            writeFile(m_fixture.filePath(QStringLiteral("incoming")), whileRunning);
+            QVERIFY(QFile::rename(m_fixture.filePath(QStringLiteral("incoming")), dat() + QStringLiteral(".tmp")));
+            QCOMPARE(::rename(QFile::encodeName(dat() + QStringLiteral(".tmp")).constData(), QFile::encodeName(dat()).constData()), 0);
+            Form1->ListView1->viewport()->update();
+        }
+        QTRY_COMPARE(m_fixture.boxes.size(), 1);
+        const QStringList copies = QDir(m_fixture.folder()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString expected = Texts::Builtin(told)
+                                     .replace(QStringLiteral("%1"), QFileInfo(dat()).absoluteFilePath())
+                                     .replace(QStringLiteral("%2"), m_fixture.filePath(copies[0]));
+        QCOMPARE(m_fixture.boxes.at(0).text, expected);
+        QByteArrayList shown;
+        for (const TaskRow &r : Form1->Tasks->rows())
+            shown << r.Caption;
+        QCOMPARE(shown, rows);
+        QCOMPARE(readFile(m_fixture.filePath(copies[0])), whileRunning.isEmpty() ? atStart : whileRunning);
     }
 
     // A file that is not ours is named in an error box and left alone.
