@@ -30,6 +30,7 @@
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/PlainText.h"
 #include "widgets/ScreenMagnet.h"
 #include "widgets/SystemTray.h"
 #include <QApplication>
@@ -234,11 +235,9 @@ void TForm1::ApplyTexts(const TextLookup &text)
             (*surfaces.trayEntries[i])->setText(caption);
         QAction *button = *surfaces.buttons[i];
         button->setText(text(c.hint));
-        // A tool tip that looks like markup would be shown as markup: give
-        // such a hint as markup that shows its own characters.
+        // The tool tip is the button's text, which a language file gives.
         button->setToolTip(QString());
-        if (Qt::mightBeRichText(button->toolTip()))
-            button->setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(button->toolTip().toHtmlEscaped()));
+        PlainText::SetToolTip(button, button->toolTip());
     }
     Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
     Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));
@@ -532,7 +531,7 @@ void TForm1::WriteWindowAndSettings()
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, x());
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, y());
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, height() + CaptionAndFrame);
-    SettingsFile::WriteSettingsSection(ini, SetBox->SettingsFromControls());
+    SettingsFile::WriteSettingsSection(ini, SetBox->SettingsInForce());
     ini.UpdateFile();
 }
 
