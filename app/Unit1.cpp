@@ -520,7 +520,9 @@ bool TForm1::FormClose()
     if (MessageBoxes::Show(question) != MessageBoxes::Result::Ok)
         return false;
 
-    WriteWindowAndSettings();
+    // Settings that cannot be written must not keep the program from ending:
+    // the failure is logged and shown, and the exit goes on.
+    Guarded([this] { WriteWindowAndSettings(); });
     SaveTasks(DataFilePath());
     return true;
 }
