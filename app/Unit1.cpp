@@ -31,6 +31,7 @@
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/PlainText.h"
 #include "widgets/ScreenMagnet.h"
 #include "widgets/SystemTray.h"
 #include <QApplication>
@@ -235,11 +236,9 @@ void TForm1::ApplyTexts(const TextLookup &text)
             (*surfaces.trayEntries[i])->setText(caption);
         QAction *button = *surfaces.buttons[i];
         button->setText(text(c.hint));
-        // A tool tip that looks like markup would be shown as markup: give
-        // such a hint as markup that shows its own characters.
+        // The tool tip is the button's text, which a language file gives.
         button->setToolTip(QString());
-        if (Qt::mightBeRichText(button->toolTip()))
-            button->setToolTip(QStringLiteral("<p style='white-space:pre'>%1</p>").arg(button->toolTip().toHtmlEscaped()));
+        PlainText::SetToolTip(button, button->toolTip());
     }
     Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
     Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));
@@ -558,7 +557,9 @@ bool TForm1::FormClose()
     if (MessageBoxes::Show(question) != MessageBoxes::Result::Ok)
         return false;
 
-    WriteWindowAndSettings();
+    // Settings that cannot be written must not keep the program from ending:
+    // the failure is logged and shown, and the exit goes on.
+    Guarded([this] { WriteWindowAndSettings(); });
     SaveTasks(DataFilePath());
     return true;
 }
@@ -569,7 +570,7 @@ void TForm1::WriteWindowAndSettings()
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, x());
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, y());
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, height() + CaptionAndFrame);
-    SettingsFile::WriteSettingsSection(ini, SetBox->SettingsFromControls());
+    SettingsFile::WriteSettingsSection(ini, SetBox->SettingsInForce());
     ini.UpdateFile();
 }
 

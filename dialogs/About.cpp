@@ -1,6 +1,7 @@
 #include "dialogs/About.h"
 #include "BuildSettings.h"
 #include "widgets/Icons.h"
+#include "widgets/PlainText.h"
 #include "i18n/Texts.h"
 #include "platform/UrlOpener.h"
 #include "platform/VersionRecord.h"
@@ -25,12 +26,6 @@ const QString MailtoHintPrefix = QStringLiteral("mailto: ");
 const QColor LinkColour(0, 0, 255);
 constexpr int IconSide = 48;
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 }
 
 TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
@@ -66,18 +61,18 @@ TAboutBox::TAboutBox(QWidget *parent, const QString &programFile) : QDialog(pare
     ProgramIcon->setScaledContents(true);   // the artwork fills its square
     ProgramIcon->setPixmap(Icons::application().pixmap(QSize(IconSide, IconSide), devicePixelRatio()));
 
-    ProductName = plainLabel(::ProductName, Panel1);
+    ProductName = PlainText::Label(::ProductName, Panel1);
     QFont bold = ProductName->font();
     bold.setBold(true);
     ProductName->setFont(bold);
-    Version = plainLabel(QString(), Panel1);
-    Copyright = plainLabel(BuildSettings::Copyright, Panel1);
-    Comments = plainLabel(EmailLabelText, Panel1);
+    Version = PlainText::Label(QString(), Panel1);
+    Copyright = PlainText::Label(BuildSettings::Copyright, Panel1);
+    Comments = PlainText::Label(EmailLabelText, Panel1);
     Label4 = new TLinkLabel(BuildSettings::MakerEmail, Panel1);
-    Label4->setToolTip(MailtoHintPrefix + BuildSettings::MakerEmail);
-    Label1 = plainLabel(WebLabelText, Panel1);
+    PlainText::SetToolTip(Label4, MailtoHintPrefix + BuildSettings::MakerEmail);
+    Label1 = PlainText::Label(WebLabelText, Panel1);
     Label5 = new TLinkLabel(BuildSettings::MakerWeb, Panel1);
-    Label5->setToolTip(BuildSettings::MakerWeb);
+    PlainText::SetToolTip(Label5, BuildSettings::MakerWeb);
     connect(Label4, &TLinkLabel::clicked, this, &TAboutBox::Label4Click);
     connect(Label5, &TLinkLabel::clicked, this, &TAboutBox::Label5Click);
 

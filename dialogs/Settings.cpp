@@ -7,6 +7,7 @@
 #include "support/AppException.h"
 #include "support/ProgramFolder.h"
 #include "tasks/TaskList.h"
+#include "widgets/PlainText.h"
 #include "widgets/WindowPlacement.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,8 +69,7 @@ TSetBox::TSetBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list
     app->addLayout(sound);
 
     GroupBox1 = new QGroupBox(this);
-    Label1 = new QLabel(GroupBox1);
-    Label1->setTextFormat(Qt::PlainText);   // language files may hold any characters
+    Label1 = PlainText::Label(QString(), GroupBox1);   // language files may hold any characters
     ComboBox1 = new QComboBox(GroupBox1);
     ComboBox1->setEditable(false);
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -108,6 +108,14 @@ TSetBox::TSetBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list
 
 void TSetBox::ApplyTexts(const TextLookup &text)
 {
+    // A language picked while the dialog is open must not make it jump: it
+    // keeps its width (growing only for texts that need more, about its
+    // middle) and its place.
+    const bool open = isVisible();
+    const QRect before = geometry();
+    if (open)
+        GroupBox2->setMinimumWidth(GroupBox2->width());
+
     setWindowTitle(text(TextId::SettingsTitle));
     GroupBox2->setTitle(text(TextId::GroupApplication));
     CheckBox3->setText(text(TextId::CheckboxAutorun));
@@ -124,6 +132,12 @@ void TSetBox::ApplyTexts(const TextLookup &text)
     CancelBtn->setText(text(TextId::ButtonCancel));
     for (QPushButton *b : {OKBtn, CancelBtn})
         b->setMinimumWidth(qMax(ButtonWidth, b->sizeHint().width()));
+
+    if (open) {
+        layout()->activate();
+        if (width() != before.width())
+            move(x() - (width() - before.width()) / 2, y());
+    }
 }
 
 QStringList TSetBox::LanguageNames(const QStringList &folders)
@@ -160,8 +174,7 @@ void TSetBox::FormCreate()
     {
         // Filling is no edit by the user: the record keeps its sound file.
         const QSignalBlocker quiet(Edit1);
-        Edit1->setText(s.AlarmSoundFile);
-        Edit1->setToolTip(s.AlarmSoundFile);
+        setEdit1(s.AlarmSoundFile);
     }
 
     ComboBox1->clear();
@@ -180,6 +193,9 @@ void TSetBox::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    m_opened = Opened{SettingsFromControls(), ComboBox1->currentIndex(), Settings, OpenDialog1.FileName};
+    GroupBox2->setMinimumWidth(0);   // each opening fits the texts of its language
+    layout()->activate();
     CentreOnPrimaryScreen(this);
     Guarded([this] { FormShow(); });
 }
@@ -199,13 +215,13 @@ void TSetBox::CheckBox6Click()
 void TSetBox::Edit1Change()
 {
     Settings.AlarmSoundFile = Edit1->text();
-    Edit1->setToolTip(Edit1->text());
+    PlainText::SetToolTip(Edit1, Edit1->text());
 }
 
 void TSetBox::setEdit1(const QString &text)
 {
     Edit1->setText(text);
-    Edit1->setToolTip(text);
+    PlainText::SetToolTip(Edit1, text);
 }
 
 void TSetBox::Button1Click()
@@ -236,6 +252,52 @@ SettingsRecord TSetBox::SettingsFromControls() const
     v.AlarmSound = Settings.AlarmSound;
     v.AlarmSoundFile = Settings.AlarmSoundFile;
     return v;
+}
+
+SettingsRecord TSetBox::SettingsInForce() const
+{
+    if (!m_opened)
+        return SettingsFromControls();
+    SettingsRecord v = m_opened->controls;
+    v.AlarmSound = m_opened->record.AlarmSound;
+    v.AlarmSoundFile = m_opened->record.AlarmSoundFile;
+    return v;
+}
+
+void TSetBox::done(int result)
+{
+    if (result != QDialog::Accepted && m_opened)
+        Guarded([this] { putBack(); });
+    m_opened.reset();
+    QDialog::done(result);
+}
+
+void TSetBox::putBack()
+{
+    const Opened opened = *m_opened;
+    const SettingsRecord &c = opened.controls;
+    CheckBox3->setChecked(c.AutoRun);
+    CheckBox1->setChecked(c.StayOnTop);
+    CheckBox2->setChecked(c.TrayIcon);
+    CheckBox7->setChecked(c.TrayIconStart);
+    CheckBox4->setChecked(c.ScreenMagnet);
+    CheckBox5->setChecked(c.NoTerminSortEnd);
+    CheckBox6->setChecked(c.AlarmSound);
+    CheckBox2Click();
+    ComboBox1->setCurrentIndex(opened.languageIndex);
+    OpenDialog1.FileName = opened.browsedFile;
+
+    const QString shownLanguage = Settings.Language;
+    Settings.Language = opened.record.Language;
+    Settings.AlarmSound = opened.record.AlarmSound;
+    Settings.AlarmSoundFile = opened.record.AlarmSoundFile;
+    CheckBox6Click();
+    {
+        const QSignalBlocker quiet(Edit1);
+        setEdit1(Settings.AlarmSoundFile);
+    }
+    if (Settings.Language != shownLanguage)
+        m_list.ApplyLanguage();
 }
 
 void TSetBox::OKBtnPressed()

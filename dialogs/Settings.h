@@ -1,13 +1,15 @@
 #pragma once
 // The settings dialog. Made once at start-up, it fills its controls from the
-// Settings record then and keeps whatever they are left showing between
-// openings; the exit writes the settings keys from them. OK applies the
-// window behaviours, the start at login and writes the settings section.
+// Settings record then. OK applies the window behaviours, the start at login
+// and writes the settings section; Storno (Esc, the close box) puts every
+// control and the settings the controls change at once back as they were
+// when the dialog opened, so the controls always show what is in force.
 #include "i18n/Texts.h"
 #include "platform/WavePlayer.h"
 #include "settings/SettingsFile.h"
 #include "widgets/OpenFileDialog.h"
 #include <QDialog>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +30,9 @@ public:
     // The values the settings keys are written from: the first seven from the
     // controls, the alarm sound and its file from the Settings record.
     SettingsRecord SettingsFromControls() const;
+    // What the exit writes: the settings in force. While the dialog is open
+    // its edits are not confirmed yet, so these are the values it opened with.
+    SettingsRecord SettingsInForce() const;
 
     // The language files of the program folder, names less ".lng", in the
     // order the folder listing gives them.
@@ -65,12 +70,24 @@ public:
     void ComboBox1Click();
     void OKBtnClick();
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void OKBtnPressed();
     void setEdit1(const QString &text);
+    void putBack();
+
+    // What the dialog opened with, for Storno to put back.
+    struct Opened {
+        SettingsRecord controls;
+        int languageIndex = -1;
+        SettingsRecord record;
+        QString browsedFile;
+    };
+    std::optional<Opened> m_opened;
 
     TaskList &m_list;
 };

@@ -5,8 +5,18 @@
 
 namespace Language {
 
+bool IsName(const QString &language)
+{
+    // A backslash separates nothing here, but a settings file carried over
+    // from elsewhere may use it as one; no shipped language has it.
+    return !language.contains(QLatin1Char('/')) && !language.contains(QLatin1Char('\\'))
+        && !language.contains(QChar(0)) && !language.contains(QLatin1String(".."));
+}
+
 QString FilePath(const QString &language)
 {
+    if (!IsName(language))
+        return QString();
     const QString name = language + FileSuffix;
     const QStringList folders = SharedFolders();
     QString firstPath;

@@ -9,8 +9,14 @@
 namespace Language {
 inline const QString FileSuffix = QStringLiteral(".lng");
 
+// Whether a text can name a language: a language is a file of one of our
+// folders, so a name that would lead out of them (a path separator, "..")
+// or that no file name can hold is none.
+bool IsName(const QString &language);
+
 // Where the file of a language is looked for: the first of the folders that
-// holds it, else the program folder.
+// holds it, else the program folder. Empty for a text that is no language
+// name; an empty path reads as no file, so the built-in texts are used.
 QString FilePath(const QString &language);
 }
 

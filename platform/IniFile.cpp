@@ -209,12 +209,14 @@ QByteArray valueBytes(QString value)
 IniFile::IniFile(const QString &path) : m_path(path)
 {
     // A file that is missing, unreadable or no regular file reads as empty;
-    // so does one too large to hold settings or texts, which we then refuse
-    // to write back, since what we did not read we could not keep.
+    // so does one too large to hold settings or texts. What we did not read
+    // we could not keep in a rewrite, so such a file is kept aside whole
+    // before it is replaced: refusing to write instead would leave the
+    // program unable to save its settings for good.
     QByteArray data;
     const DurableFile::ReadResult read = DurableFile::ReadRegular(path, &data, MaxFileSize);
-    if (read == DurableFile::ReadResult::TooLarge)
-        m_tooLarge = true;
+    if (read == DurableFile::ReadResult::TooLarge || read == DurableFile::ReadResult::Failed)
+        m_keepAside = true;
     if (read != DurableFile::ReadResult::Read || data.isEmpty())
         return;
     const qsizetype firstLf = data.indexOf('\n');
@@ -306,9 +308,6 @@ void IniFile::UpdateFile()
         return;
     const QString path = QFileInfo(m_path).absoluteFilePath();
     const auto fail = [&path] { throw EIniFileException(ErrorMessages::unableToWrite(path)); };
-    // What we did not read we cannot write back: the file stays as it is.
-    if (m_tooLarge)
-        fail();
 
     // The replace renames a new file over the old one, which the folder's
     // permissions allow even when the file itself is read-only. A file the
@@ -323,6 +322,16 @@ void IniFile::UpdateFile()
     QByteArray bytes = m_lines.join('\n');
     if (m_endsWithLineEnd && !m_lines.isEmpty())
         bytes += '\n';
+
+    if (m_keepAside && QFileInfo::exists(path)) {
+        // Named as the data file's kept copies are.
+        QString kept = path + QStringLiteral(".damaged");
+        for (int n = 1; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+            kept = path + QStringLiteral(".damaged.%1").arg(n);
+        if (!DurableFile::KeepAside(path, kept))
+            fail();
+    }
+    m_keepAside = false;
 
     if (DurableFile::Replace(path, bytes) != DurableFile::ReplaceResult::Replaced)
         fail();

@@ -10,7 +10,10 @@
 class IniFile {
 public:
     // Reads the file at once; a missing or unreadable file, or one over a
-    // megabyte, reads as empty. Writes to a file too large to read fail.
+    // megabyte, reads as empty. A file that is there but was not read (too
+    // large, or not readable) is kept aside by the first UpdateFile under
+    // the first free name of "<path>.damaged", "<path>.damaged.1", ... and
+    // replaced by the keys written.
     explicit IniFile(const QString &path);
 
     const QString &fileName() const { return m_path; }
@@ -26,7 +29,7 @@ public:
 
     // Replaces the file atomically with the text held; raises
     // EIniFileException "Unable to write to <path>" and leaves the old file
-    // whole when it cannot.
+    // whole when it cannot (a kept-aside copy may then already exist).
     void UpdateFile();
 
 private:
@@ -39,7 +42,7 @@ private:
     QByteArray m_lineEnd = "\n";
     bool m_endsWithLineEnd = true;   // whether the last line has its LF
     bool m_dirty = false;
-    bool m_tooLarge = false;
+    bool m_keepAside = false;   // the file is there but was not read
 
     void insertLine(qsizetype at, const QByteArray &content);
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The wave player: plays a sound file once, asynchronously. A new request
 // cancels a sound still playing; an empty name plays nothing; a name that
-// cannot be played gives the desktop's default alarm sound. Failures are
-// never reported to the user. The GUI thread never waits for the sound system.
+// cannot be played gives the desktop's default alarm sound, and says why
+// (fellBack). Failures are never shown to the user. The GUI thread never
+// waits for the sound system.
 #include <QObject>
 #include <QString>
 
@@ -18,16 +19,40 @@ public:
     bool Play();
     void Stop();
 
-    // True for a RIFF/WAVE file with uncompressed 8- or 16-bit PCM samples,
-    // the only kind the sound system is handed as a file; anything else
-    // plays the default alarm instead.
+    // What a wave file is to the player.
+    enum class Kind {
+        Direct,      // uncompressed 8- or 16-bit PCM: handed to the sound system as it is
+        Converted,   // 24- or 32-bit PCM, 32- or 64-bit float, or either in the
+                     // extensible format: played from a 16-bit copy
+        Unplayable,  // anything else: the default alarm plays instead
+    };
+    struct Wave {
+        Kind kind = Kind::Unplayable;
+        QString reason;   // why an unplayable file cannot be played, in words for the log
+        quint16 channels = 0;
+        quint32 rate = 0;
+        quint16 containerBytes = 0;   // bytes of one sample of one channel
+        bool isFloat = false;
+        qint64 dataOffset = 0;
+        qint64 dataSize = 0;   // as far as the file holds it
+    };
+    static Wave Inspect(const QString &path);
+
+    // True for a file handed to the sound system as it is.
     static bool IsPlayableWave(const QString &path);
+
+    // Writes the samples of a Converted (or Direct) wave at `path` to `out`
+    // as a 16-bit PCM wave file; false when reading or writing fails.
+    static bool WriteAs16Bit(const QString &path, const Wave &wave, const QString &out);
 
 signals:
     // A request ended: played to its end (true; the default alarm counts),
     // or cancelled, superseded or failed (false). Exactly once per request
     // for which Play() returned true, on the thread the player lives in.
     void finished(bool played);
+    // The file of a request could not be played and the default alarm was
+    // asked for instead; `reason` says why. On the thread the player lives in.
+    void fellBack(const QString &file, const QString &reason);
 
 private:
     struct Impl;

@@ -2,6 +2,8 @@
 // that every request ends exactly once, and that a hung server never holds
 // the caller. What is heard is checked by the end-to-end sound test.
 #include "platform/WavePlayer.h"
+#include "support/AlarmSound.h"
+#include "support/ProgramFolder.h"
 #include "testlib/TestSupport.h"
 
 #include <QSignalSpy>
@@ -56,6 +58,19 @@ QByteArray pcm(quint16 channels, quint32 rate, quint16 bits)
     return riff(chunk("fmt ", fmtBody(1, channels, rate, bits)) + chunk("data", kSamples));
 }
 
+// The extensible format: the common fields, then valid bits, a channel
+// mask and the GUID that names the kind of samples by its old tag.
+QByteArray extensible(quint16 subTag, quint16 channels, quint32 rate, quint16 bits)
+{
+    static const QByteArray tail = QByteArray::fromHex("000000001000800000aa00389b71");
+    return fmtBody(0xFFFE, channels, rate, bits) + le16(22) + le16(bits) + le32(0) + le16(subTag) + tail;
+}
+
+QByteArray wave(const QByteArray &fmt, const QByteArray &samples)
+{
+    return riff(chunk("fmt ", fmt) + chunk("data", samples));
+}
+
 // A unix socket that takes connections and never answers, like a sound
 // server that hangs. Closing it lets the clients fail.
 class SilentServer {
@@ -95,6 +110,13 @@ private slots:
     void isPlayableWave_data();
     void isPlayableWave();
     void isPlayableWave_notAFile();
+
+    void inspect_data();
+    void inspect();
+    void convertsTo16Bit_data();
+    void convertsTo16Bit();
+    void aFallbackIsLogged_data();
+    void aFallbackIsLogged();
 
     void emptyNamePlaysNothing();
     void everyRequestEndsOnce_data();
@@ -172,6 +194,152 @@ void tst_WavePlayer::isPlayableWave_notAFile()
     QVERIFY(!WavePlayer::IsPlayableWave(dir_.filePath(QStringLiteral("missing.wav"))));
     QVERIFY(!WavePlayer::IsPlayableWave(dir_.path()));
     QVERIFY(!WavePlayer::IsPlayableWave(QString()));
+}
+
+void tst_WavePlayer::inspect_data()
+{
+    using K = WavePlayer::Kind;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");   // a part of it
+
+    QTest::newRow("16-bit") << pcm(2, 44100, 16) << int(K::Direct) << QString();
+    QTest::newRow("24-bit") << pcm(1, 44100, 24) << int(K::Converted) << QString();
+    QTest::newRow("32-bit") << pcm(2, 48000, 32) << int(K::Converted) << QString();
+    QTest::newRow("float") << wave(fmtBody(3, 1, 44100, 32), kSamples) << int(K::Converted) << QString();
+    QTest::newRow("double") << wave(fmtBody(3, 2, 44100, 64), kSamples) << int(K::Converted) << QString();
+    QTest::newRow("extensible 16-bit") << wave(extensible(1, 2, 44100, 16), kSamples) << int(K::Converted) << QString();
+    QTest::newRow("extensible float") << wave(extensible(3, 2, 44100, 32), kSamples) << int(K::Converted) << QString();
+    QTest::newRow("ADPCM") << wave(fmtBody(0x11, 1, 8000, 4) , kSamples) << int(K::Unplayable)
+                           << u"compressed or of a kind not played (format 0x0011)"_qs;
+    QTest::newRow("12-bit") << wave(fmtBody(1, 1, 8000, 12), kSamples) << int(K::Unplayable) << u"12 bits"_qs;
+    QTest::newRow("float of 16 bits") << wave(fmtBody(3, 1, 8000, 16), kSamples) << int(K::Unplayable) << u"16 bits"_qs;
+    QTest::newRow("extensible, unknown GUID")
+        << wave(fmtBody(0xFFFE, 2, 44100, 16) + QByteArray(24, '\0'), kSamples) << int(K::Unplayable) << u"damaged"_qs;
+    QTest::newRow("samples less than a frame") << wave(fmtBody(1, 2, 44100, 32), "abc") << int(K::Unplayable)
+                                               << u"no samples"_qs;
+    QTest::newRow("not a wave") << QByteArray("ID3\x03 an mp3") << int(K::Unplayable) << u"not a wave file"_qs;
+}
+
+void tst_WavePlayer::inspect()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    const QString path = dir_.filePath(QStringLiteral("sound.wav"));
+    TestSupport::writeFile(path, bytes);
+    const WavePlayer::Wave w = WavePlayer::Inspect(path);
+    QCOMPARE(int(w.kind), kind);
+    if (reason.isEmpty())
+        QVERIFY2(w.reason.isEmpty(), qPrintable(w.reason));
+    else
+        QVERIFY2(w.reason.contains(reason), qPrintable(w.reason));
+}
+
+void tst_WavePlayer::convertsTo16Bit_data()
+{
+    QTest::addColumn<QByteArray>("fmt");
+    QTest::addColumn<QByteArray>("samples");
+    QTest::addColumn<QList<int>>("expected");
+
+    const auto f32 = [](std::initializer_list<float> v) {
+        QByteArray b;
+        for (float x : v) {
+            QByteArray one(4, '\0');
+            qToLittleEndian(x, one.data());
+            b += one;
+        }
+        return b;
+    };
+    const auto f64 = [](std::initializer_list<double> v) {
+        QByteArray b;
+        for (double x : v) {
+            QByteArray one(8, '\0');
+            qToLittleEndian(x, one.data());
+            b += one;
+        }
+        return b;
+    };
+    QTest::newRow("24-bit") << fmtBody(1, 1, 44100, 24) << QByteArray::fromHex("000000" "ffff7f" "000080" "000040" "ffffff")
+                            << QList<int>{0, 32767, -32768, 16384, -1};
+    QTest::newRow("32-bit, stereo") << fmtBody(1, 2, 44100, 32) << QByteArray::fromHex("ffffff7f" "00000080" "00001234" "0000fedc")
+                                    << QList<int>{32767, -32768, 0x3412, int(qint16(0xdcfe))};
+    QTest::newRow("float, clipped and NaN")
+        << fmtBody(3, 1, 44100, 32) << f32({0.0f, 1.0f, -1.0f, 0.5f, 2.0f, -7.0f, std::nanf("")})
+        << QList<int>{0, 32767, -32767, 16384, 32767, -32767, 0};
+    QTest::newRow("double") << fmtBody(3, 1, 44100, 64) << f64({0.25, -0.25}) << QList<int>{8192, -8192};
+    QTest::newRow("extensible 8-bit, unsigned") << extensible(1, 1, 8000, 8) << QByteArray::fromHex("80ff00")
+                                                << QList<int>{0, 32512, -32768};
+    QTest::newRow("extensible float") << extensible(3, 1, 44100, 32) << f32({-0.5f}) << QList<int>{-16384};
+    QTest::newRow("a partial frame at the end is left out") << fmtBody(1, 2, 44100, 24)
+                                                            << QByteArray::fromHex("000040" "0000c0" "000040")
+                                                            << QList<int>{16384, -16384};
+}
+
+// The copy is a plain 16-bit wave of the same channels and rate, each
+// sample its source's top 16 bits (scaled and clipped for floats).
+void tst_WavePlayer::convertsTo16Bit()
+{
+    QFETCH(QByteArray, fmt);
+    QFETCH(QByteArray, samples);
+    QFETCH(QList<int>, expected);
+    const QString path = dir_.filePath(QStringLiteral("source.wav"));
+    const QString out = dir_.filePath(QStringLiteral("copy.wav"));
+    TestSupport::writeFile(path, wave(fmt, samples) + chunk("LIST", "INFOtail"));
+    const WavePlayer::Wave w = WavePlayer::Inspect(path);
+    QCOMPARE(w.kind, WavePlayer::Kind::Converted);
+    QVERIFY(WavePlayer::WriteAs16Bit(path, w, out));
+
+    const quint16 channels = qFromLittleEndian<quint16>(fmt.constData() + 2);
+    const quint32 rate = qFromLittleEndian<quint32>(fmt.constData() + 4);
+    QByteArray pcm16;
+    for (int v : expected)
+        pcm16 += le16(quint16(qint16(v)));
+    QCOMPARE(TestSupport::readFile(out), wave(fmtBody(1, channels, rate, 16), pcm16));
+    QCOMPARE(WavePlayer::Inspect(out).kind, WavePlayer::Kind::Direct);
+}
+
+void tst_WavePlayer::aFallbackIsLogged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("logged");   // empty: nothing
+    QTest::newRow("compressed") << wave(fmtBody(0x11, 1, 8000, 4), kSamples)
+                                << u"EWaveFileError - Cannot play sound file %1, so the default alarm sound played: "
+                                   "its samples are compressed or of a kind not played (format 0x0011)"_qs;
+    QTest::newRow("not a wave") << QByteArray("just text")
+                                << u"EWaveFileError - Cannot play sound file %1, so the default alarm sound played: "
+                                   "it is not a wave file"_qs;
+    QTest::newRow("float is played") << wave(fmtBody(3, 1, 44100, 32), kSamples) << QString();
+}
+
+void tst_WavePlayer::aFallbackIsLogged()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, logged);
+    QTemporaryDir program;
+    SetProgramFolderForTests(program.path());
+    const QString path = program.filePath(QStringLiteral("ring.wav"));
+    TestSupport::writeFile(path, bytes);
+    const QString log = program.filePath(QStringLiteral("error.log"));
+    {
+        WavePlayer player;
+        QSignalSpy finished(&player, &WavePlayer::finished);
+        for (int played = 1; played <= 2; ++played) {   // a line for each alarm
+            QVERIFY(PlayAlarmSound(player, QStringLiteral("ring.wav")));
+            QTRY_COMPARE(finished.size(), played);
+        }
+    }
+    // The lines are written as the reports arrive, before `finished`.
+    QCoreApplication::processEvents();
+    SetProgramFolderForTests(QString());
+    if (logged.isEmpty()) {
+        QVERIFY(!QFile::exists(log));
+        return;
+    }
+    const QList<QByteArray> lines = TestSupport::readFile(log).split('\n');
+    QCOMPARE(lines.size(), 3);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(lines.at(i).trimmed().endsWith(logged.arg(path).toUtf8()), lines.at(i).constData());
 }
 
 void tst_WavePlayer::emptyNamePlaysNothing()

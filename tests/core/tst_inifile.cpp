@@ -43,7 +43,8 @@ private slots:
     void updateWithoutWritesLeavesFileAlone();
     void writeFailure_data();
     void writeFailure();
-    void fileTooLargeToReadIsNotWritten();
+    void refusedFileIsKeptAsideAndReplaced_data();
+    void refusedFileIsKeptAsideAndReplaced();
 };
 
 void TstIniFile::readString_data()
@@ -416,14 +417,58 @@ void TstIniFile::specialFileReadsAsEmptyAndIsNotWritten()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 1);
 }
 
-void TstIniFile::fileTooLargeToReadIsNotWritten()
+void TstIniFile::refusedFileIsKeptAsideAndReplaced_data()
 {
-    const QByteArray original = "[S]\nk=old\n" + QByteArray(1 << 20, ';');
-    const QString path = fileWith(original);
-    IniFile ini(path);
-    ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
-    QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.UpdateFile());
-    QCOMPARE(readFile(path), original);
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("keptBefore");   // a kept copy of an earlier file is there
+    const QByteArray large = "[S]\nk=old\n" + QByteArray(1 << 20, ';');
+    QTest::newRow("over a megabyte") << large << 0666 << false;
+    QTest::newRow("over a megabyte, an earlier copy kept") << large << 0666 << true;
+    QTest::newRow("not readable") << QByteArray("[S]\nk=old\nother=1\n") << 0222 << false;
+}
+
+// A file we could not read must neither be lost nor stop every later write.
+void TstIniFile::refusedFileIsKeptAsideAndReplaced()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(int, mode);
+    QFETCH(bool, keptBefore);
+    QTemporaryDir dir;
+    TestSupport::openUp(dir.path());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = dir.filePath(QStringLiteral("Tidemarkpost.ini"));
+    writeFile(path, original);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    const QString earlier = path + QStringLiteral(".damaged");
+    if (keptBefore)
+        writeFile(earlier, "earlier");
+    const QString kept = keptBefore ? path + QStringLiteral(".damaged.1") : earlier;
+
+    QString value;
+    bool failed = false;
+    TestSupport::asUnprivileged([&] {
+        IniFile ini(path);
+        value = ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("DEF"));
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("new"));
+        try {
+            ini.UpdateFile();
+        } catch (const EIniFileException &) {
+            failed = true;
+        }
+    });
+    QCOMPARE(value, QStringLiteral("DEF"));
+    QVERIFY(!failed);
+    QCOMPARE(readFile(path), QByteArray("[S]\nk=new\n"));
+    QCOMPARE(readFile(kept), original);
+    if (keptBefore)
+        QCOMPARE(readFile(earlier), QByteArray("earlier"));
+
+    // The new file is read and written as any other: no further copy.
+    IniFile again(path);
+    again.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("newer"));
+    again.UpdateFile();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), keptBefore ? 3 : 2);
 }
 
 QTEST_GUILESS_MAIN(TstIniFile)

@@ -157,6 +157,36 @@ private slots:
         SetProgramFolderForTests(QString());
     }
 
+    void aNameWithAPathIsNoLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("up and across") << u"../elsewhere/name"_s;
+        QTest::newRow("absolute") << u"%1/elsewhere/name"_s;
+        QTest::newRow("down") << u"sub/name"_s;
+        QTest::newRow("backslashes") << u"..\\elsewhere\\name"_s;
+    }
+
+    void aNameWithAPathIsNoLanguage()
+    {
+        // Each name would reach a language file that sets ButtonOk, were it
+        // taken as a path: a folder beside the program's, one below it, or
+        // the file a backslashed name spells in the program folder itself.
+        QFETCH(QString, language);
+        QTemporaryDir root;
+        const QString program = root.filePath(u"program"_s);
+        for (const QString &file : {u"elsewhere/name.lng"_s, u"program/sub/name.lng"_s,
+                                    u"program/..\\elsewhere\\name.lng"_s}) {
+            QVERIFY(QDir().mkpath(QFileInfo(root.filePath(file)).path()));
+            writeFile(root.filePath(file), "[AllDialog]\nButtonOk=Outside\n");
+        }
+        SetProgramFolderForTests(program);
+        language = language.contains(u'%') ? language.arg(root.path()) : language;
+        QVERIFY(!Language::IsName(language));
+        QCOMPARE(Language::FilePath(language), QString());
+        expectOnly(LanguageTexts(Language::FilePath(language)), {});
+        SetProgramFolderForTests(QString());
+    }
+
     void shippedEnglishSetsEveryKey()
     {
         const QString english = TestSupport::fixture(u"../../i18n/English.lng"_s);

@@ -2,7 +2,7 @@
 # The settings dialog's play button: a sound file typed into the dialog plays
 # once, whole, into a PulseAudio null sink while the dialog stays open; the
 # recording of the sink tells it from the default alarm (which would run for
-# seconds) and from nothing at all.
+# seconds) and from nothing at all. Storno then takes the typed file back.
 source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
 
 for tool in pulseaudio pactl parecord sox python3; do
@@ -43,6 +43,6 @@ pass "the play button plays the chosen sound, once and whole"
 e2e_keys "$box" Escape
 e2e_wait_no_window "$E2E_TITLE_SETTINGS" "Esc did not close the dialog"
 e2e_exit "$main"
-[ "$(ini_value "$E2E_INI" Settings AlarmSoundFile)" = "$sounds/chosen.wav" ] \
+[ "$(ini_value "$E2E_INI" Settings AlarmSoundFile)" = alarm.wav ] \
   || fail "the exit wrote AlarmSoundFile=$(ini_value "$E2E_INI" Settings AlarmSoundFile)"
-pass "the typed sound file reaches the settings file at exit"
+pass "Storno takes the typed sound file back: the exit writes the one in force"

@@ -2,7 +2,8 @@
 # Plays sounds through the wave player into a private PulseAudio null sink,
 # records the sink's monitor and checks what came out: a marked clip whole and
 # in order (with a clipped copy as a control that the check can fail), the
-# shipped alarm sound, the default alarm for a missing or unplayable file,
+# shipped alarm sound, wave files of 24 or 32 bits and of float samples
+# played as themselves, the default alarm for a missing or unplayable file,
 # nothing for an empty name, a second request replacing the first, and the
 # end of the program cutting a sound short.
 source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
@@ -26,6 +27,8 @@ sox -n -r 44100 -c 2 -b 16 "$clips/marked.wav" \
 sox "$clips/marked.wav" "$clips/clipped.wav" trim 0 0.96
 sox -n -r 44100 -c 2 -b 16 "$clips/long.wav" synth 3 sine 600 vol 0.5
 sox -n -r 44100 -c 1 -e floating-point -b 32 "$clips/float.wav" synth 1 sine 300 vol 0.5
+sox -n -r 48000 -c 2 -e signed-integer -b 24 "$clips/deep.wav" synth 1 sine 300 vol 0.5
+sox -n -r 8000 -c 1 -e ima-adpcm "$clips/adpcm.wav" synth 1 sine 300 vol 0.5
 marked_checks=(--length 0.985 1.03
   --band 1200 1450 0.085 --band 800 960 0.69 --band 380 500 0.19)
 
@@ -71,11 +74,18 @@ record missing 0.3 no-such-file.wav
 expect_log missing "requested=1 finished played=1"
 e2e_analyse "$E2E_WORK/missing.wav" --length 0.2 60 || fail "missing file"
 
+echo "-- wave files of float or 24-bit samples play as themselves"
+for clip in float deep; do
+  record "$clip" 0.3 "$clip.wav"
+  expect_log "$clip" "requested=1 finished played=1"
+  e2e_analyse "$E2E_WORK/$clip.wav" --length 0.95 1.05 --band 280 320 0.9 || fail "$clip file"
+done
+
 echo "-- a wave file of a kind not played gives the default alarm, not itself"
 # The default alarm runs for seconds; 3.5 of them tell it from the 1 s file.
-record float 0.3 --quit-after 3500 float.wav
-expect_log float "requested=1"
-e2e_analyse "$E2E_WORK/float.wav" --length 1.5 60 --band-at-most 280 320 0.2 || fail "float file"
+record adpcm 0.3 --quit-after 3500 adpcm.wav
+expect_log adpcm "requested=1"
+e2e_analyse "$E2E_WORK/adpcm.wav" --length 1.5 60 --band-at-most 280 320 0.2 || fail "compressed file"
 
 echo "-- an empty name plays nothing"
 record empty 1.0 ""

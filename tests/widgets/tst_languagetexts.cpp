@@ -1,7 +1,7 @@
 // Language files on the windows: every key reaches each of its targets and
 // no other, a run without a file brings the built-in texts back, the texts
 // no language changes stay, and a language picked in the open settings
-// dialog shows at once and outlasts Storno.
+// dialog shows at once, keeps the dialog in its place and goes with Storno.
 #include "testlib/TestSupport.h"
 #include "testlib/Windows.h"
 #include "dialogs/Alarm.h"
@@ -260,28 +260,46 @@ private slots:
                                SetBox->CheckBox3->text(), Form1->MenuNew->text(), header(TaskModel::ColTask)};
         };
 
+        // The dialog keeps its width and place through the switches.
+        const QRect opened = SetBox->geometry();
         QVERIFY(pick(u"English"_s));
-        QCOMPARE(shown(), (QStringList{u"Settings"_s, u"OK"_s, u"Cancel"_s, u"Start at login"_s, u"New..."_s, u"Task"_s}));
+        const QStringList english{u"Settings"_s, u"OK"_s, u"Cancel"_s, u"Start at login"_s, u"New..."_s, u"Task"_s};
+        QCOMPARE(shown(), english);
+        QCOMPARE(SetBox->geometry(), opened);
         QVERIFY(pick(u"Česky"_s));
         const QStringList czech{u"Nastavení"_s, u"OK"_s, u"Zrušit"_s, u"Spouštět po přihlášení"_s, u"Nový..."_s, u"Úkol"_s};
         QCOMPARE(shown(), czech);
+        QCOMPARE(SetBox->geometry(), opened);
         QVERIFY(SetBox->isVisible());
 
-        // Storno undoes nothing: the texts stay, and so does the pick.
+        // Storno puts back the language the dialog opened with, its texts too.
         SetBox->CancelBtn->click();
         QVERIFY(!SetBox->isVisible());
-        QCOMPARE(shown(), czech);
-        QCOMPARE(Settings.Language, u"Česky"_s);
-        SetBox->show();   // the next opening shows the pick as it was left
-        QCOMPARE(SetBox->ComboBox1->currentText(), u"Česky"_s);
-        SetBox->hide();
+        QCOMPARE(shown()[0], Texts::Builtin(TextId::SettingsTitle));
+        QCOMPARE(Form1->MenuNew->text(), Texts::Builtin(TextId::PopupNew));
+        QCOMPARE(Settings.Language, SettingsRecord().Language);
 
+        // OK keeps a pick; a later Storno goes back to it.
+        SetBox->show();
+        QCOMPARE(SetBox->ComboBox1->currentIndex(), -1);
+        QVERIFY(pick(u"English"_s));
+        SetBox->OKBtn->click();
+        SetBox->show();
+        QVERIFY(pick(u"Česky"_s));
+        SetBox->CancelBtn->click();
+        QCOMPARE(shown(), english);
+        QCOMPARE(Settings.Language, u"English"_s);
+        QCOMPARE(SetBox->ComboBox1->currentText(), u"English"_s);
+
+        // The exit writes the language in force, picked in a dialog still open or not.
+        SetBox->show();
+        QVERIFY(pick(u"Česky"_s));
         MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
         const bool closed = Form1->close();
         MessageBoxes::SetTestHook({});
         QVERIFY(closed);
         const IniFile written(m_fixture.filePath(SettingsFile::FileName));
-        QCOMPARE(written.ReadString(SettingsFile::SectionSettings, SettingsFile::KeyLanguage, u"unwritten"_s), u"Česky"_s);
+        QCOMPARE(written.ReadString(SettingsFile::SectionSettings, SettingsFile::KeyLanguage, u"unwritten"_s), u"English"_s);
     }
 };
 

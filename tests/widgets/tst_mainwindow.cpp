@@ -299,23 +299,44 @@ private slots:
         QCOMPARE(TaskFile::Parse(readFile(dat())).rows, (QList<TaskRow>{row, row}));
     }
 
-    void exitStopsWhenTheSettingsFileCannotBeWritten()
+    // The settings file never keeps the program from ending: one it cannot
+    // write is reported once and the exit goes on; one it would not read
+    // is kept aside and replaced.
+    void exitEndsWhateverTheSettingsFile_data()
     {
-        writeFile(ini(), "[Window]\nLeft=1\n");
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("read-only") << QByteArray("[Window]\nLeft=1\n") << 0444 << false;
+        QTest::newRow("over a megabyte") << "[Window]\nLeft=1\n" + QByteArray(1 << 20, ';') << 0666 << true;
+    }
+    void exitEndsWhateverTheSettingsFile()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(int, mode);
+        QFETCH(bool, replaced);
+        writeFile(ini(), original);
         start();
         Form1->ApplyLanguage();
         Form1->show();
         openUp(m_fixture.folder());
-        ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0777);   // the folder is writable, the file is not
-        ::chmod(QFile::encodeName(ini()).constData(), 0444);
-        bool closed = true;
+        ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0777);   // the folder is writable
+        ::chmod(QFile::encodeName(ini()).constData(), mode_t(mode));
+        bool closed = false;
         asUnprivileged([&] { closed = Form1->close(); });
-        QVERIFY(!closed);
-        QVERIFY(Form1->isVisible());
-        QCOMPARE(errorBoxes(), 1);
-        QVERIFY(!QFile::exists(dat()));   // the data file comes after the settings
-        QCOMPARE(readFile(ini()), QByteArray("[Window]\nLeft=1\n"));
-        QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains("EIniFileException - Unable to write to " + ini().toUtf8()));
+        QVERIFY(closed);
+        QVERIFY(QFile::exists(dat()));   // the data file is saved all the same
+        if (replaced) {
+            QCOMPARE(errorBoxes(), 0);
+            QCOMPARE(readFile(ini() + QStringLiteral(".damaged")), original);
+            QCOMPARE(SettingsFile::ReadSettingsSection(IniFile(ini())).TrayIcon, true);
+            QVERIFY(readFile(ini()).contains("[Settings]"));
+        } else {
+            QCOMPARE(errorBoxes(), 1);
+            QCOMPARE(readFile(ini()), original);
+            QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains("EIniFileException - Unable to write to " + ini().toUtf8()));
+        }
+        ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0700);
     }
 
     void exitStopsWhenTheDataFileCannotBeWritten()

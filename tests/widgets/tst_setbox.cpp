@@ -1,6 +1,6 @@
 // The settings dialog against a fake task list: filling from the record, the
 // language list, the handlers that change the record at once, OK's steps in
-// their order and what Storno leaves for the exit.
+// their order and Storno putting back what the dialog opened with.
 #include "dialogs/Settings.h"
 #include "i18n/Texts.h"
 #include "platform/IniFile.h"
@@ -204,28 +204,106 @@ private slots:
         QVERIFY2(log.contains("EAutostartError") && log.contains(m_config->filePath(u"autostart"_s).toUtf8()), log.constData());
     }
 
-    void stornoKeepsTheControlsForTheExit()
+    void stornoPutsEverythingBack_data()
     {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("close");   // "storno", "esc" or "close box"
+        QTest::addRow("stay on top") << u"stay on top"_s << u"storno"_s;
+        QTest::addRow("tray icon off") << u"tray icon"_s << u"storno"_s;
+        QTest::addRow("start hidden") << u"start hidden"_s << u"storno"_s;
+        QTest::addRow("start at login") << u"autorun"_s << u"storno"_s;
+        QTest::addRow("snapping") << u"magnet"_s << u"storno"_s;
+        QTest::addRow("undated last") << u"undated"_s << u"storno"_s;
+        QTest::addRow("sound off") << u"sound"_s << u"storno"_s;
+        QTest::addRow("sound file typed") << u"typed"_s << u"storno"_s;
+        QTest::addRow("sound file browsed") << u"browsed"_s << u"storno"_s;
+        QTest::addRow("language picked") << u"language"_s << u"storno"_s;
+        QTest::addRow("everything, Esc") << u"all"_s << u"esc"_s;
+        QTest::addRow("everything, close box") << u"all"_s << u"close box"_s;
+    }
+    void stornoPutsEverythingBack()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, close);
+        TestSupport::writeFile(m_fixture.filePath(u"English.lng"_s), "[x]\n");
+        OpenFileDialog::SetTestHook([](const QString &, const QString &) { return std::optional<QString>(u"/s/new.wav"_s); });
+        Settings = {u"Slovensky"_s, false, true, false, false, true, false, true, u"/s/old.wav"_s};
         TSetBox box(*m_fake);
         box.show();
         box.activateWindow();
         QTRY_VERIFY(box.OKBtn->hasFocus());
-        box.CheckBox5->click();
-        box.CheckBox6->click();   // the sound goes off at once
-        box.Edit1->setText(u"x.wav"_s);
-        QCOMPARE(Settings.AlarmSoundFile, u"x.wav"_s);
-        QCOMPARE(box.Edit1->toolTip(), u"x.wav"_s);
-        box.CancelBtn->click();
-        QCOMPARE(box.result(), int(QDialog::Rejected));
-        QVERIFY(m_fake->applied.isEmpty());
-        QVERIFY(!QFile::exists(iniPath()));
-        QVERIFY(box.CheckBox5->isChecked());
+        const SettingsRecord record = Settings;
+        const SettingsRecord controls = box.SettingsFromControls();
+        const int language = box.ComboBox1->currentIndex();
 
-        const SettingsRecord written = box.SettingsFromControls();
-        QCOMPARE(written.NoTerminSortEnd, true);
-        QCOMPARE(written.AlarmSound, false);
-        QCOMPARE(written.AlarmSoundFile, u"x.wav"_s);
-        QCOMPARE(Settings.NoTerminSortEnd, false);
+        const bool all = edit == u"all"_s;
+        const auto doing = [&](const char *name) { return all || edit == QLatin1String(name); };
+        if (doing("stay on top"))
+            box.CheckBox1->click();
+        if (doing("tray icon"))
+            box.CheckBox2->click();
+        if (doing("start hidden"))
+            box.CheckBox7->click();
+        if (doing("autorun"))
+            box.CheckBox3->click();
+        if (doing("magnet"))
+            box.CheckBox4->click();
+        if (doing("undated"))
+            box.CheckBox5->click();
+        if (doing("typed"))
+            box.Edit1->setText(u"typed.wav"_s);
+        if (doing("browsed"))
+            box.Button1->click();
+        if (doing("sound"))
+            box.CheckBox6->click();   // the sound goes off at once...
+        if (doing("language")) {
+            const int english = box.ComboBox1->findText(u"English"_s);
+            box.ComboBox1->setCurrentIndex(english);
+            emit box.ComboBox1->activated(english);   // ...and the language shows at once
+        }
+        QVERIFY(box.SettingsFromControls() != controls || Settings != record);
+        // An exit now writes what was in force when the dialog opened.
+        QCOMPARE(box.SettingsInForce(), controls);
+
+        if (close == u"storno"_s)
+            box.CancelBtn->click();
+        else if (close == u"esc"_s)
+            QTest::keyClick(&box, Qt::Key_Escape);
+        else
+            box.close();
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.result(), int(QDialog::Rejected));
+
+        QCOMPARE(Settings, record);
+        QCOMPARE(box.SettingsFromControls(), controls);
+        QCOMPARE(box.SettingsInForce(), controls);
+        QCOMPARE(box.ComboBox1->currentIndex(), language);
+        QCOMPARE(box.CheckBox7->isEnabled(), controls.TrayIcon);
+        QCOMPARE(box.Button1->isEnabled(), controls.AlarmSound);
+        QCOMPARE(box.Edit1->text(), record.AlarmSoundFile);
+        QCOMPARE(box.Edit1->toolTip(), record.AlarmSoundFile);
+        QCOMPARE(box.OpenDialog1.FileName, QString());
+        // The language previewed is taken back; nothing else was applied.
+        const QStringList languageShown{u"Language"_s, u"Language"_s};
+        QCOMPARE(m_fake->applied, doing("language") ? languageShown : QStringList());
+        QVERIFY(!QFile::exists(iniPath()));
+    }
+
+    void okKeepsTheEditsForTheNextStorno()
+    {
+        TSetBox box(*m_fake);
+        box.show();
+        box.CheckBox5->click();
+        box.CheckBox6->click();
+        box.OKBtn->click();
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+        box.show();
+        box.CheckBox5->click();
+        box.CancelBtn->click();
+        QVERIFY(box.CheckBox5->isChecked());
+        QCOMPARE(Settings.AlarmSound, false);
+        QCOMPARE(box.SettingsInForce().NoTerminSortEnd, true);
+        QVERIFY(settingsLines().contains(u"NoTerminSortEnd=1"_s));
     }
 
     void browseRemembersTheLastFile()

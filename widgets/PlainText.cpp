@@ -1,0 +1,28 @@
+#include "widgets/PlainText.h"
+#include <QAction>
+#include <QLabel>
+#include <QTextDocument>
+
+namespace PlainText {
+
+QString ToolTip(const QString &text)
+{
+    // The tool tip decides by the same test whether to render markup.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+void SetToolTip(QWidget *widget, const QString &text) { widget->setToolTip(ToolTip(text)); }
+
+void SetToolTip(QAction *action, const QString &text) { action->setToolTip(ToolTip(text)); }
+
+QLabel *Label(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+}
