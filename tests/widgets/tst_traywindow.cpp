@@ -105,6 +105,25 @@ private slots:
         }
     }
 
+    // A stay-on-top change makes the window system's window afresh at the
+    // next show; a child with a window of its own would lose it unseen and
+    // stop showing what it paints. The dialogs, the alarm dialog's window
+    // built ahead included, must leave the main window's children without.
+    void theMainWindowsChildrenHaveNoWindowsOfTheirOwn()
+    {
+        writeFile(ini(), "[Settings]\n");
+        Form1 = new TForm1;
+        CreateDialogs();
+        Form1->FormCreate();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QTRY_VERIFY(AlarmBox->internalWinId() != 0);   // built after the first show, queued
+        for (QWidget *child : Form1->findChildren<QWidget *>()) {
+            if (!child->isWindow())
+                QVERIFY2(!child->internalWinId(), qPrintable(child->metaObject()->className()));
+        }
+    }
+
     void trayIconOffWhileInTheTrayShowsTheWindow()
     {
         startShown("TrayIcon=1\n");
