@@ -157,6 +157,12 @@ int TaskListView::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+void TaskListView::selectRow(int row)
+{
+    selectionModel()->setCurrentIndex(model()->index(row, TaskModel::ColTask),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TaskListView::paintEvent(QPaintEvent *event)
 {
     m_drewRow = false;

@@ -17,6 +17,8 @@ public:
 
     // The selected row, or -1.
     int selectedRow() const;
+    // Selects the row and makes it the current one, as a click on it does.
+    void selectRow(int row);
 
 signals:
     // After a paint pass that drew at least one row; queued, so it arrives

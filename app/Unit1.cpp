@@ -319,7 +319,14 @@ void TForm1::ListView1AfterPaint()
 
 const TaskModel &TForm1::Rows() const { return *Tasks; }
 int TForm1::SelectedRow() const { return ListView1->selectedRow(); }
-int TForm1::AppendRow(const TaskRow &row) { return Tasks->appendRow(row); }
+int TForm1::AppendRow(const TaskRow &row)
+{
+    const int i = Tasks->appendRow(row);
+    // The task just added is the one a person goes on with (Ctrl+E, Del);
+    // the selection follows it wherever the sort puts it.
+    ListView1->selectRow(i);
+    return i;
+}
 void TForm1::SetRow(int i, const TaskRow &row) { Tasks->setRow(i, row); }
 void TForm1::RemoveRow(int i)
 {
@@ -330,7 +337,13 @@ void TForm1::RemoveRow(int i)
     ListView1->clearSelection();
 }
 
-void TForm1::SortRows() { TaskOrder::SortRows(*Tasks, Settings.NoTerminSortEnd); }
+void TForm1::SortRows()
+{
+    TaskOrder::SortRows(*Tasks, Settings.NoTerminSortEnd);
+    // A task added or edited may have moved out of sight: show it.
+    if (const int selected = ListView1->selectedRow(); selected >= 0)
+        ListView1->scrollTo(Tasks->index(selected, TaskModel::ColTask));
+}
 
 void TForm1::RebuildAlarms()
 {
