@@ -438,6 +438,12 @@ void TForm1::ShowFromTray()
         show();
     raise();
     activateWindow();
+    // Qt waits a moment before it believes that a window lost the keyboard
+    // focus. Hidden within that moment (minimized into the tray), the window
+    // stays Qt's focus window while its widgets are deactivated; the focus
+    // coming back is then no change to Qt, and no key would reach the list.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
     // A dialog opened from the tray menu can be minimized while the window
     // is in the tray; brought back alone the window would sit blocked
     // behind a dialog that stays iconified.
