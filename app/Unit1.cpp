@@ -129,6 +129,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
     TrayIcon1 = new QSystemTrayIcon(Icons::application(), this);
     TrayIcon1->setToolTip(ProductName);
     TrayIcon1->setContextMenu(PopupMenuTray);
+    SystemTray::KeepIconClickableOverModalWindows();
     // A double click is preceded by a click that already showed the window.
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -211,6 +212,16 @@ void TForm1::buildCommands()
             PopupMenuTray->addSeparator();
         }
     }
+    // While a modal window is open the icon still answers (a click brings
+    // that window forward), but a command from its menu would open a second
+    // dialog over the first, on the rows the first one works on: the entries
+    // wait until it is closed.
+    connect(PopupMenuTray, &QMenu::aboutToShow, this, [this] {
+        const bool free = !QApplication::activeModalWidget();
+        const CommandSurfaces surfaces = surfacesOf(*this);
+        for (int i = 0; i < CommandCount; ++i)
+            (*surfaces.trayEntries[i])->setEnabled(free && Commands()[i].trayHandler != nullptr);
+    });
     MenuTrayEdit->setText(TrayEditCaption);
     MenuTrayDel->setText(TrayDelCaption);
     for (QAction *a : ToolBar1->actions()) {
@@ -461,9 +472,9 @@ void TForm1::TrayIcon1Click() { ShowFromTray(); }
 void TForm1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // An open dialog blocks the tray icon's clicks too, so a window hidden
-    // while one is open (minimizing the dialog iconifies its owner with it)
-    // could not be brought back: it stays minimized as without the tray.
+    // Minimizing an open dialog iconifies its owner with it: the window then
+    // stays minimized beside its dialog, as without the tray, rather than
+    // leaving the dialog behind on its own.
     auto shouldHide = [this] {
         const QWidget *modal = QApplication::activeModalWidget();
         return isMinimized() && m_minimizeToTray && (!modal || modal == this);
