@@ -17,7 +17,7 @@ above() { [ "$(e2e_stack_position "$1")" -gt "$(e2e_stack_position "$2")" ]; }
 
 # An alarm some seconds ahead: time for the window to go into the tray first.
 # Moments in the program's own clock (its time zone, its formats).
-alarm_at=$(date -d '+8 seconds' +'%d.%m.%Y %H:%M:%S')
+alarm_at=$(date -d '+12 seconds' +'%d.%m.%Y %H:%M:%S')
 datafile make "$dat" "[[\"Zavolať ujovi\",0,0,\"\",\"${alarm_at% *}\",\"${alarm_at#* }\"]]"
 
 e2e_launch LC_ALL=sk_SK.UTF-8
