@@ -8,6 +8,7 @@
 #include "widgets/Accessible.h"
 #include "widgets/MessageBoxes.h"
 #include "tasks/TaskModel.h"
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -229,6 +230,18 @@ void TaskListView::drawRow(QPainter *painter, const QStyleOptionViewItem &option
         }
     }
     QTreeView::drawRow(painter, option, index);
+}
+
+bool TaskListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A click on the selected row opens the in-place editor a moment later
+    // (no trigger, no event then), unless a double-click follows. A command
+    // given within that moment (Ctrl+E, Del) has its dialog open by then,
+    // working on this row: the in-place editor stays shut rather than come up
+    // under the dialog and take the keys meant for the list after it.
+    if (trigger == AllEditTriggers && !event && QApplication::activeModalWidget())
+        return true;   // nothing to edit now, and nothing failed
+    return QTreeView::edit(index, trigger, event);
 }
 
 void TaskListView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -17,6 +17,7 @@ public:
 
     // The selected row, or -1.
     int selectedRow() const;
+    using QTreeView::edit;   // edit(index) stays public beside the override below
     // Selects the row and makes it the current one, as a click on it does.
     void selectRow(int row);
 
@@ -38,6 +39,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -473,6 +473,26 @@ private slots:
         QCOMPARE(TextCodec::decode(Form1->Tasks->row(0).Caption), u"Prvá"_s);
     }
 
+    // A click on the selected row opens the in-place editor a moment later;
+    // a command given within that moment has its dialog up by then, and the
+    // in-place editor must not come up under it (it would take the keys
+    // meant for the list once the dialog is gone).
+    void inPlaceEditorStaysShutWhileACommandsDialogIsOpen()
+    {
+        TaskListView *list = Form1->ListView1;
+        list->selectRow(1);
+        TestWindows::whileModal(NewBox, [] { Form1->EditSelectedTask(); }, [list] {
+            list->edit(list->currentIndex());   // as the click's delayed edit does
+            QVERIFY(!inPlaceEditor());
+        });
+        QVERIFY(!inPlaceEditor());
+        // Without a dialog the same request opens it.
+        list->edit(list->currentIndex());
+        QVERIFY(inPlaceEditor());
+        QTest::keyClick(inPlaceEditor(), Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceEditor());
+    }
+
     // The task just added or edited is the selected one, in sight, wherever
     // the sort put it: Ctrl+E or Del then act on it.
     void theTaskAddedOrEditedIsSelectedAndShown_data()
