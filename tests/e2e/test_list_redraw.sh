@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The list keeps showing what it holds after the window was kept on top from
 # the settings, went through the tray and snapped to the work area's corner:
-# a task added then shows in the list as it reaches the file, and a click
-# on it shows the selection. (The window system's window is made afresh at
-# that show; the list once lost its own window with it and drew nowhere.)
+# a task added then shows in the list as it reaches the file, selected, and
+# a click in the list shows at once. (The window system's window is made
+# afresh at that show; the list once lost its own window with it and drew
+# nowhere.)
 source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
 
 e2e_start_display 1024x768x24
@@ -52,11 +53,14 @@ e2e_wait_no_window "$E2E_TITLE_NEW" "the editor did not close"
 e2e_poll "$E2E_TIMEOUT" rows_are '["Zavolať ujovi", 0, -1, "", "", ""]' \
   || fail "data file rows: $(datafile dump "$dat" 2>&1 || true)"
 e2e_poll "$E2E_TIMEOUT" list_draws_rows || fail "the task is in the file but the list does not show it"
+e2e_poll "$E2E_TIMEOUT" first_row_selected || fail "the task just added is not shown selected"
 e2e_screenshot added
-pass "after stay on top, the tray and a snap, a new task shows in the list as in the file"
+pass "after stay on top, the tray and a snap, a new task shows in the list as in the file, selected"
 
-e2e_click_first_row "$main" "$E2E_ROW_TEXT_X"
-e2e_poll "$E2E_TIMEOUT" first_row_selected || fail "a click on the row shows no selection"
-e2e_screenshot selected
-pass "a click on the row shows it selected"
+# A click below the rows drops the selection: the list shows that too.
+read -r x y _w h < <(e2e_geometry "$main")
+xdotool mousemove "$((x + 100))" "$((y + h - 20))" click 1
+e2e_poll "$E2E_TIMEOUT" eval '! first_row_selected' || fail "a click below the rows left the selection shown"
+e2e_screenshot unselected
+pass "a click in the list shows at once"
 e2e_exit "$main"
