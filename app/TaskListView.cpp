@@ -8,12 +8,14 @@
 #include "widgets/Accessible.h"
 #include "widgets/MessageBoxes.h"
 #include "tasks/TaskModel.h"
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 // The highlight of the selected row: pale, on the first column only, with the
@@ -30,6 +32,10 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.column() != TaskModel::ColTask)
             option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        // A row without a bell keeps the bell's room, so that every task
+        // text starts at the same x.
+        if (index.column() == TaskModel::ColTask)
+            option->features |= QStyleOptionViewItem::HasDecoration;
         const QColor text = option->palette.color(QPalette::Text);
         option->palette.setColor(QPalette::HighlightedText, text);
         option->palette.setColor(QPalette::Active, QPalette::Highlight, SelectionColour);
@@ -157,6 +163,50 @@ int TaskListView::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+void TaskListView::selectRow(int row)
+{
+    selectionModel()->setCurrentIndex(model()->index(row, TaskModel::ColTask),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString TaskListView::RowToolTip(const QString &taskText)
+{
+    QString text = taskText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.size() > MaxToolTipChars) {
+        // Never half of a character that takes two code units.
+        const int cut = text.at(MaxToolTipChars - 1).isHighSurrogate() ? MaxToolTipChars - 1 : MaxToolTipChars;
+        text = text.left(cut) + QChar(0x2026);
+    }
+    // A tool tip decides by itself whether its text is markup; a task text
+    // must never be taken for some. As escaped markup it shows its own
+    // characters, its line breaks and runs of blanks kept, long lines wrapped.
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+bool TaskListView::viewportEvent(QEvent *event)
+{
+    // The list shows a task on one line, cut to the column's width: the row's
+    // tool tip shows all of it.
+    if (event->type() == QEvent::ToolTip && m_model) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.isValid() ? index.siblingAtColumn(TaskModel::ColTask).data(Qt::EditRole).toString()
+                                             : QString();
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        const QRect row = visualRect(index.siblingAtColumn(TaskModel::ColTask))
+                              .united(visualRect(index.siblingAtColumn(TaskModel::ColTermin)));
+        QToolTip::showText(help->globalPos(), RowToolTip(text), viewport(), row);
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
 void TaskListView::paintEvent(QPaintEvent *event)
 {
     m_drewRow = false;
@@ -180,6 +230,18 @@ void TaskListView::drawRow(QPainter *painter, const QStyleOptionViewItem &option
         }
     }
     QTreeView::drawRow(painter, option, index);
+}
+
+bool TaskListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A click on the selected row opens the in-place editor a moment later
+    // (no trigger, no event then), unless a double-click follows. A command
+    // given within that moment (Ctrl+E, Del) has its dialog open by then,
+    // working on this row: the in-place editor stays shut rather than come up
+    // under the dialog and take the keys meant for the list after it.
+    if (trigger == AllEditTriggers && !event && QApplication::activeModalWidget())
+        return true;   // nothing to edit now, and nothing failed
+    return QTreeView::edit(index, trigger, event);
 }
 
 void TaskListView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -17,6 +17,15 @@ public:
 
     // The selected row, or -1.
     int selectedRow() const;
+    using QTreeView::edit;   // edit(index) stays public beside the override below
+    // Selects the row and makes it the current one, as a click on it does.
+    void selectRow(int row);
+
+    // The tool tip of a row with this task text: the whole text, its line
+    // breaks kept, up to MaxToolTipChars characters; shown as plain text
+    // whatever it holds.
+    static constexpr int MaxToolTipChars = 2000;
+    static QString RowToolTip(const QString &taskText);
 
 signals:
     // After a paint pass that drew at least one row; queued, so it arrives
@@ -29,6 +38,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

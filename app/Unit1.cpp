@@ -131,6 +131,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
     TrayIcon1 = new QSystemTrayIcon(Icons::application(), this);
     TrayIcon1->setToolTip(ProductName);
     TrayIcon1->setContextMenu(PopupMenuTray);
+    SystemTray::KeepIconClickableOverModalWindows();
     // A double click is preceded by a click that already showed the window.
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
@@ -213,6 +214,16 @@ void TForm1::buildCommands()
             PopupMenuTray->addSeparator();
         }
     }
+    // While a modal window is open the icon still answers (a click brings
+    // that window forward), but a command from its menu would open a second
+    // dialog over the first, on the rows the first one works on: the entries
+    // wait until it is closed.
+    connect(PopupMenuTray, &QMenu::aboutToShow, this, [this] {
+        const bool free = !QApplication::activeModalWidget();
+        const CommandSurfaces surfaces = surfacesOf(*this);
+        for (int i = 0; i < CommandCount; ++i)
+            (*surfaces.trayEntries[i])->setEnabled(free && Commands()[i].trayHandler != nullptr);
+    });
     MenuTrayEdit->setText(TrayEditCaption);
     MenuTrayDel->setText(TrayDelCaption);
     for (QAction *a : ToolBar1->actions()) {
@@ -355,7 +366,14 @@ void TForm1::ListView1AfterPaint()
 
 const TaskModel &TForm1::Rows() const { return *Tasks; }
 int TForm1::SelectedRow() const { return ListView1->selectedRow(); }
-int TForm1::AppendRow(const TaskRow &row) { return Tasks->appendRow(row); }
+int TForm1::AppendRow(const TaskRow &row)
+{
+    const int i = Tasks->appendRow(row);
+    // The task just added is the one a person goes on with (Ctrl+E, Del);
+    // the selection follows it wherever the sort puts it.
+    ListView1->selectRow(i);
+    return i;
+}
 void TForm1::SetRow(int i, const TaskRow &row) { Tasks->setRow(i, row); }
 void TForm1::RemoveRow(int i)
 {
@@ -366,7 +384,13 @@ void TForm1::RemoveRow(int i)
     ListView1->clearSelection();
 }
 
-void TForm1::SortRows() { TaskOrder::SortRows(*Tasks, Settings.NoTerminSortEnd); }
+void TForm1::SortRows()
+{
+    TaskOrder::SortRows(*Tasks, Settings.NoTerminSortEnd);
+    // A task added or edited may have moved out of sight: show it.
+    if (const int selected = ListView1->selectedRow(); selected >= 0)
+        ListView1->scrollTo(Tasks->index(selected, TaskModel::ColTask));
+}
 
 void TForm1::RebuildAlarms()
 {
@@ -461,6 +485,12 @@ void TForm1::ShowFromTray()
         show();
     raise();
     activateWindow();
+    // Qt waits a moment before it believes that a window lost the keyboard
+    // focus. Hidden within that moment (minimized into the tray), the window
+    // stays Qt's focus window while its widgets are deactivated; the focus
+    // coming back is then no change to Qt, and no key would reach the list.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
     // A dialog opened from the tray menu can be minimized while the window
     // is in the tray; brought back alone the window would sit blocked
     // behind a dialog that stays iconified.
@@ -478,9 +508,9 @@ void TForm1::TrayIcon1Click() { ShowFromTray(); }
 void TForm1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // An open dialog blocks the tray icon's clicks too, so a window hidden
-    // while one is open (minimizing the dialog iconifies its owner with it)
-    // could not be brought back: it stays minimized as without the tray.
+    // Minimizing an open dialog iconifies its owner with it: the window then
+    // stays minimized beside its dialog, as without the tray, rather than
+    // leaving the dialog behind on its own.
     auto shouldHide = [this] {
         const QWidget *modal = QApplication::activeModalWidget();
         return isMinimized() && m_minimizeToTray && (!modal || modal == this);

@@ -107,7 +107,15 @@ void TAlarmBox::ApplyTexts(const TextLookup &text)
     m_speech = RowSpeechTexts::From(text);
 }
 
-void TAlarmBox::Prepare() { (void)winId(); }
+void TAlarmBox::Prepare()
+{
+    // create(), not winId(): winId() marks the dialog a native widget, and Qt
+    // then gives every sibling under the main window a window-system window
+    // of its own; the list's would die unseen when the main window's is made
+    // afresh (a stay-on-top change does that at the next show), and the list
+    // would stop showing what it paints.
+    create();
+}
 
 void TAlarmBox::done(int result)
 {

@@ -6,18 +6,29 @@
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace Icons {
-static QIcon load(const char *name)
+static QString path(const char *name)
 {
     static const bool registered = (initResources(), true);
     Q_UNUSED(registered);
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
 }
+
+static QIcon load(const char *name) { return QIcon(path(name)); }
 
 // The installed theme's icon when there is one (a packager may ship a
 // better one), our own artwork otherwise.
 QIcon application() { return QIcon::fromTheme(BuildSettings::AppId, load("tidemarkpost")); }
-QIcon bellYellow() { return load("bell-yellow"); }
-QIcon bellGrey() { return load("bell-grey"); }
+// A bell on a selected row is drawn as it is: the style's tint for selected
+// icons turns the yellow olive, too close to the grey of a done task.
+static QIcon sameWhenSelected(const char *name)
+{
+    QIcon icon = load(name);
+    icon.addFile(path(name), QSize(), QIcon::Selected);
+    return icon;
+}
+
+QIcon bellYellow() { return sameWhenSelected("bell-yellow"); }
+QIcon bellGrey() { return sameWhenSelected("bell-grey"); }
 QIcon command(int index)
 {
     static const char *const names[] = {"new", "edit", "delete", "settings", "about", "end"};

@@ -8,4 +8,10 @@ namespace SystemTray {
 bool Available();
 // std::nullopt gives the platform's answer back.
 void SetAvailableForTests(std::optional<bool> available);
+
+// Keeps the tray icon clickable while a modal window is open. The icon of an
+// XEmbed tray is a window of the program like any other, and a modal dialog
+// blocks every other window's input: the icon would be dead exactly when a
+// dialog, perhaps minimized, is all there is to bring back. Call once.
+void KeepIconClickableOverModalWindows();
 }

@@ -42,8 +42,8 @@ wait_rows "[\"Kúpiť ľadové čučoriedky\", 0, -1, \"$today\", \"\", \"\"]"
 e2e_poll "$E2E_TIMEOUT" list_draws_rows || fail "the new row is not drawn"
 pass "a new task with a due date reaches the list and the file"
 
-# Edit: a click selects the only row, Ctrl+E, the text replaced.
-e2e_click_first_row "$main" "$E2E_ROW_TEXT_X"
+# Edit: the task just added is the selected one; Ctrl+E, the text replaced.
+# (A click on it now would start the in-place editor.)
 e2e_keys "$main" ctrl+e
 editor=$(e2e_wait_window "$E2E_TITLE_EDIT") || fail "Ctrl+E opened no editor"
 e2e_keys "$editor" ctrl+a

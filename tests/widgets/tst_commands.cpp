@@ -5,6 +5,9 @@
 #include "testlib/Windows.h"
 #include "dialogs/Alarm.h"
 #include "widgets/Icons.h"
+#include "widgets/CheckGroupBox.h"
+#include <QDateEdit>
+#include <QPushButton>
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
@@ -468,6 +471,74 @@ private slots:
         QTRY_VERIFY(!inPlaceEditor());
         QCOMPARE(Form1->Tasks->count(), 3);
         QCOMPARE(TextCodec::decode(Form1->Tasks->row(0).Caption), u"Prvá"_s);
+    }
+
+    // A click on the selected row opens the in-place editor a moment later;
+    // a command given within that moment has its dialog up by then, and the
+    // in-place editor must not come up under it (it would take the keys
+    // meant for the list once the dialog is gone).
+    void inPlaceEditorStaysShutWhileACommandsDialogIsOpen()
+    {
+        TaskListView *list = Form1->ListView1;
+        list->selectRow(1);
+        TestWindows::whileModal(NewBox, [] { Form1->EditSelectedTask(); }, [list] {
+            list->edit(list->currentIndex());   // as the click's delayed edit does
+            QVERIFY(!inPlaceEditor());
+        });
+        QVERIFY(!inPlaceEditor());
+        // Without a dialog the same request opens it.
+        list->edit(list->currentIndex());
+        QVERIFY(inPlaceEditor());
+        QTest::keyClick(inPlaceEditor(), Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceEditor());
+    }
+
+    // The task just added or edited is the selected one, in sight, wherever
+    // the sort put it: Ctrl+E or Del then act on it.
+    void theTaskAddedOrEditedIsSelectedAndShown_data()
+    {
+        QTest::addColumn<int>("editRow");   // -1: a new task
+        QTest::addColumn<bool>("scrolledDown");
+        QTest::addColumn<QString>("due");   // empty: undated
+        QTest::newRow("new, sorted to the bottom") << -1 << false << u"30.12.2024"_s;
+        QTest::newRow("new, sorted to the top") << -1 << true << QString();
+        QTest::newRow("edited, moves to the bottom") << 0 << false << u"30.12.2024"_s;
+        QTest::newRow("edited, moves to the top") << 39 << true << QString();
+        QTest::newRow("edited, stays") << 0 << false << u"20.05.2024"_s;
+    }
+
+    void theTaskAddedOrEditedIsSelectedAndShown()
+    {
+        QFETCH(int, editRow);
+        QFETCH(bool, scrolledDown);
+        QFETCH(QString, due);
+        QList<Row> rows;
+        for (int i = 0; i < 40; ++i)
+            rows << task(u"Úloha %1"_s.arg(i, 2, 10, QLatin1Char('0')), u"20.05.2024"_s);
+        Form1->Tasks->replaceAll(rows);
+        TaskListView *list = Form1->ListView1;
+        scrolledDown ? list->scrollToBottom() : list->scrollToTop();
+        if (editRow >= 0)
+            list->selectRow(editRow);   // as a click on it
+
+        const QString text = u"Zmenená úloha"_s;
+        TestWindows::whileModal(NewBox, [editRow] { editRow >= 0 ? Form1->EditSelectedTask() : Form1->NewTask(); }, [&] {
+            NewBox->Edit1->setPlainText(text);
+            NewBox->GroupBox1->setCheckBoxChecked(!due.isEmpty());
+            if (!due.isEmpty())
+                NewBox->DateTimePicker1->setDate(DateTexts::StrToDate(due));
+            NewBox->OKBtn->click();
+        });
+        QCOMPARE(Form1->Tasks->count(), editRow >= 0 ? 40 : 41);
+        int row = -1;
+        for (int i = 0; i < Form1->Tasks->count(); ++i)
+            if (TextCodec::decode(Form1->Tasks->row(i).Caption) == text)
+                row = i;
+        QVERIFY(row >= 0);
+        QCOMPARE(Form1->SelectedRow(), row);
+        QCOMPARE(list->currentIndex().row(), row);
+        QTRY_VERIFY2(list->viewport()->rect().contains(list->visualRect(Form1->Tasks->index(row, 0))),
+                     qPrintable(u"row %1 at %2"_s.arg(row).arg(list->visualRect(Form1->Tasks->index(row, 0)).y())));
     }
 };
 

@@ -20,6 +20,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 using namespace TestSupport;
 
@@ -38,6 +40,18 @@ TaskRow dueTask(const QString &text, const QString &due = {}, bool done = false,
 }
 
 QString dayText(int offset) { return DateTexts::DateToStr(Today.addDays(offset)); }
+
+// The leftmost x of a pixel close to `colour` in the rectangle, or -1.
+int leftmostNear(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 60)
+                return x;
+        }
+    return -1;
+}
 
 // Pixels of a row's first column close to `colour`.
 int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
@@ -311,6 +325,85 @@ private slots:
         repaint();
         QVERIFY(fileRows().value(0).Checked);
         QCOMPARE(errorBoxes(), 1);
+    }
+
+    // The bell keeps its yellow on a selected row (the style would tint it
+    // with the highlight, to an olive close to the grey of a done task), and
+    // rows with and without a bell start their texts at the same x.
+    void bellsAndTextsOfSelectedAndPlainRows()
+    {
+        const QColor bellYellow(0xf6, 0xd3, 0x2d);
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("Wwww"), dayText(3), false, TaskRow::BellYellow),
+                                  dueTask(QStringLiteral("Wwww"), dayText(3)),
+                                  dueTask(QStringLiteral("Wwww"), dayText(3), false, TaskRow::BellYellow)});
+        Form1->activateWindow();
+        Form1->ListView1->setFocus();
+        QTRY_VERIFY(Form1->ListView1->hasFocus());
+        Form1->ListView1->selectRow(0);
+        repaint();
+        const QImage image = grab();
+        const int plainBell = pixelsNear(image, textRect(2), bellYellow);
+        QVERIFY(plainBell > 10);
+        QVERIFY2(pixelsNear(image, textRect(0), bellYellow) >= plainBell * 9 / 10,
+                 qPrintable(QStringLiteral("%1 yellow pixels selected, %2 not").arg(pixelsNear(image, textRect(0), bellYellow)).arg(plainBell)));
+
+        const int withBell = leftmostNear(image, textRect(2), RowColours::Later);
+        QVERIFY(withBell > 0);
+        QCOMPARE(leftmostNear(image, textRect(1), RowColours::Later), withBell);
+    }
+
+    // What a row's tool tip shows: the whole task text as written, never
+    // taken for markup, up to its first 2,000 characters.
+    void rowToolTip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString full2000 = QString(TaskListView::MaxToolTipChars, QLatin1Char('x'));
+        QTest::newRow("plain") << QStringLiteral("Kúpiť mlieko") << QStringLiteral("Kúpiť mlieko");
+        QTest::newRow("markup shown as written") << QStringLiteral("<b>tučné</b> &amp; <img src=x> <br>")
+                                                 << QStringLiteral("<b>tučné</b> &amp; <img src=x> <br>");
+        QTest::newRow("CR LF line breaks") << QStringLiteral("prvý\r\ndruhý\r\n\r\ntretí") << QStringLiteral("prvý\ndruhý\n\ntretí");
+        QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc") << QStringLiteral("a\nb\nc");
+        QTest::newRow("blanks kept") << QStringLiteral("  a   b  ") << QStringLiteral("  a   b  ");
+        QTest::newRow("2000 characters whole") << full2000 << full2000;
+        QTest::newRow("2001 characters cut") << full2000 + QLatin1Char('y') << full2000 + QChar(0x2026);
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("never half a character")
+            << full2000.left(TaskListView::MaxToolTipChars - 1) + emoji + QLatin1Char('y')
+            << full2000.left(TaskListView::MaxToolTipChars - 1) + QChar(0x2026);
+    }
+
+    void rowToolTip()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString tip = TaskListView::RowToolTip(text);
+        // Rich text is decided by the tool tip itself: it must be ours, always.
+        QVERIFY(Qt::mightBeRichText(tip));
+        QTextDocument document;
+        document.setHtml(tip);
+        QCOMPARE(document.toPlainText(), shown);
+    }
+
+    void hoveringARowShowsItsToolTip()
+    {
+        const QString text = QStringLiteral("Zavolať <i>ujovi</i>\r\nčíslo 0905 123 456");
+        Form1->Tasks->replaceAll({dueTask(text, dayText(3)), dueTask(QStringLiteral("druhá"))});
+        repaint();
+        QWidget *viewport = Form1->ListView1->viewport();
+        auto hover = [viewport](const QPoint &pos) {
+            QHelpEvent event(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        for (int column : {TaskModel::ColTask, TaskModel::ColTermin}) {
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            hover(Form1->ListView1->visualRect(Form1->Tasks->index(0, column)).center());
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), TaskListView::RowToolTip(text));
+        }
+        hover(QPoint(10, viewport->height() - 5));   // below the rows
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void listLooksAsDesigned()

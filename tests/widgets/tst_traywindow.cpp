@@ -8,7 +8,9 @@
 #include "widgets/ScreenMagnet.h"
 #include "widgets/SystemTray.h"
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <functional>
@@ -103,6 +105,49 @@ private slots:
             QCOMPARE(Form1->geometry(), before);
             QCOMPARE(Form1->SelectedRow(), 1);
         }
+    }
+
+    // A stay-on-top change makes the window system's window afresh at the
+    // next show; a child with a window of its own would lose it unseen and
+    // stop showing what it paints. The dialogs, the alarm dialog's window
+    // built ahead included, must leave the main window's children without.
+    void theMainWindowsChildrenHaveNoWindowsOfTheirOwn()
+    {
+        writeFile(ini(), "[Settings]\n");
+        Form1 = new TForm1;
+        CreateDialogs();
+        Form1->FormCreate();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QTRY_VERIFY(AlarmBox->internalWinId() != 0);   // built after the first show, queued
+        for (QWidget *child : Form1->findChildren<QWidget *>()) {
+            if (!child->isWindow())
+                QVERIFY2(!child->internalWinId(), qPrintable(child->metaObject()->className()));
+        }
+    }
+
+    // The icon answers while a dialog is open; its menu's commands would
+    // open a second dialog over the first, so they wait until it is closed.
+    void trayMenuOffersNoCommandWhileADialogIsOpen()
+    {
+        startShown();
+        CreateDialogs();
+        auto enabledEntries = [] {
+            emit Form1->PopupMenuTray->aboutToShow();
+            QStringList names;
+            for (QAction *a : {Form1->MenuTrayNew, Form1->MenuTrayEdit, Form1->MenuTrayDel, Form1->MenuTraySet,
+                               Form1->MenuTrayAbout, Form1->MenuTrayEnd})
+                if (a->isEnabled())
+                    names << a->text();
+            return names;
+        };
+        const QStringList designed{Form1->MenuTrayNew->text(), Form1->MenuTraySet->text(),
+                                   Form1->MenuTrayAbout->text(), Form1->MenuTrayEnd->text()};
+        QCOMPARE(enabledEntries(), designed);
+        QStringList whileOpen{QStringLiteral("not looked at")};
+        TestWindows::whileModal(AboutBox, [] { AboutBox->exec(); }, [&] { whileOpen = enabledEntries(); });
+        QCOMPARE(whileOpen, QStringList());
+        QCOMPARE(enabledEntries(), designed);
     }
 
     void trayIconOffWhileInTheTrayShowsTheWindow()
