@@ -248,4 +248,30 @@ bool WriteNew(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+QString FreeDamagedCopyName(const QString &path)
+{
+    QString name = path + QStringLiteral(".damaged");
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral(".damaged.%1").arg(n);
+    return name;
+}
+
+QString KeepAsDamaged(const QString &path)
+{
+    const QString kept = FreeDamagedCopyName(path);
+    QByteArray bytes;
+    switch (ReadRegular(path, &bytes)) {
+    case ReadResult::Read:
+        return WriteNew(kept, bytes) ? kept : QString();
+    case ReadResult::Failed: {
+        // Moving the file itself aside keeps bytes we cannot read; a link
+        // stays where it is and its file moves.
+        const QString target = Target(path);
+        return !target.isEmpty() && ::rename(native(target).constData(), native(kept).constData()) == 0 ? kept : QString();
+    }
+    default:
+        return {};
+    }
+}
+
 }

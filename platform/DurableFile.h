@@ -63,6 +63,15 @@ void RemoveLeftovers(const QString &path);
 // cannot write it all.
 bool WriteNew(const QString &path, const QByteArray &bytes);
 
+// Where a copy of a file that could not be taken in goes: the first free
+// name of "<path>.damaged", "<path>.damaged.1", ...
+QString FreeDamagedCopyName(const QString &path);
+// Keeps what is at `path` (through links) before it is replaced: a copy of
+// its bytes under the first free FreeDamagedCopyName or, when it cannot be
+// read (write-only), the file itself moved there. Returns the kept name,
+// empty when neither worked.
+QString KeepAsDamaged(const QString &path);
+
 // The file a write to `path` changes: the end of its chain of symbolic
 // links (which need not exist yet), or `path` itself. Empty for a chain
 // that never ends.

@@ -324,11 +324,7 @@ void IniFile::UpdateFile()
         bytes += '\n';
 
     if (m_keepAside && QFileInfo::exists(path)) {
-        // Named as the data file's kept copies are.
-        QString kept = path + QStringLiteral(".damaged");
-        for (int n = 1; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
-            kept = path + QStringLiteral(".damaged.%1").arg(n);
-        if (!DurableFile::KeepAside(path, kept))
+        if (DurableFile::KeepAsDamaged(path).isEmpty())
             fail();
     }
     m_keepAside = false;

@@ -210,14 +210,6 @@ QByteArray Serialize(const QList<TaskRow> &rows)
     return out;
 }
 
-QString FreeDamagedCopyName(const QString &path)
-{
-    QString name = path + QStringLiteral(".damaged");
-    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = path + QStringLiteral(".damaged.%1").arg(n);
-    return name;
-}
-
 LoadResult Load(TaskModel &model, const QString &path, ReadBytes *read)
 {
     const auto cannotOpen = [&path] { return EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath())); };
@@ -395,7 +387,7 @@ void TaskSaver::Save()
             kept = TaskFile::KeptCopy{TaskFile::KeptCopy::Outside, full, QFileInfo(copy).absoluteFilePath(), int(missing.size())};
         }
     } else if (m_keepCopy && present) {
-        const QString copy = TaskFile::FreeDamagedCopyName(m_path);
+        const QString copy = DurableFile::FreeDamagedCopyName(m_path);
         if (!DurableFile::WriteNew(copy, disk))
             throw EFCreateError(ErrorMessages::cannotCreate(QFileInfo(copy).absoluteFilePath()));
         kept = TaskFile::KeptCopy{TaskFile::KeptCopy::Damaged, full, QFileInfo(copy).absoluteFilePath(), 0};

@@ -55,9 +55,6 @@ LoadResult Load(TaskModel &model, const QString &path, ReadBytes *read = nullptr
 // ERangeError (too much for the format).
 void Save(const TaskModel &model, const QString &path);
 
-// Where the copy of a refused or damaged file goes: the first free name of
-// "<path>.damaged", "<path>.damaged.1", ...
-QString FreeDamagedCopyName(const QString &path);
 // Where a version of the file that another program wrote goes:
 // "<path>.<date>_<time>" of `when`, then ".1", ".2", ... on that.
 QString FreeOutsideCopyName(const QString &path, const QDateTime &when);
@@ -88,7 +85,7 @@ struct KeptCopy {
 // written here (another program changed it, or it could not be read at
 // start), it keeps a byte copy of it aside (FreeOutsideCopyName) and adds its
 // tasks to the rows: the file becomes the union of both lists. A file its
-// load refused or read in part is copied aside (FreeDamagedCopyName) before
+// load refused or read in part is copied aside (DurableFile::FreeDamagedCopyName) before
 // the first save replaces it.
 class TaskSaver {
 public:
