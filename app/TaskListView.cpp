@@ -1,4 +1,5 @@
 #include "app/TaskListView.h"
+#include "widgets/PlainText.h"
 #include "app/TaskListAccessible.h"
 #include "platform/Clock.h"
 #include "tasks/RowTexts.h"
@@ -179,10 +180,7 @@ QString TaskListView::RowToolTip(const QString &taskText)
         const int cut = text.at(MaxToolTipChars - 1).isHighSurrogate() ? MaxToolTipChars - 1 : MaxToolTipChars;
         text = text.left(cut) + QChar(0x2026);
     }
-    // A tool tip decides by itself whether its text is markup; a task text
-    // must never be taken for some. As escaped markup it shows its own
-    // characters, its line breaks and runs of blanks kept, long lines wrapped.
-    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+    return PlainText::WrappedToolTip(text);
 }
 
 bool TaskListView::viewportEvent(QEvent *event)

@@ -5,13 +5,22 @@
 
 namespace PlainText {
 
+namespace {
+QString escaped(const QString &text, const char *whiteSpace)
+{
+    return QStringLiteral("<p style='white-space:%1'>%2</p>").arg(QLatin1String(whiteSpace), text.toHtmlEscaped());
+}
+}
+
 QString ToolTip(const QString &text)
 {
     // The tool tip decides by the same test whether to render markup.
     if (!Qt::mightBeRichText(text))
         return text;
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+    return escaped(text, "pre");
 }
+
+QString WrappedToolTip(const QString &text) { return escaped(text, "pre-wrap"); }
 
 void SetToolTip(QWidget *widget, const QString &text) { widget->setToolTip(ToolTip(text)); }
 

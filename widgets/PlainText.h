@@ -16,6 +16,9 @@ namespace PlainText {
 // tool tip would take it for markup, else the text escaped inside a
 // paragraph that keeps its blanks and line breaks.
 QString ToolTip(const QString &text);
+// The same with long lines wrapped, which a plain tool tip never does: for
+// texts of any length, such as a whole task.
+QString WrappedToolTip(const QString &text);
 
 void SetToolTip(QWidget *widget, const QString &text);
 void SetToolTip(QAction *action, const QString &text);
