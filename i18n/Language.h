@@ -8,6 +8,9 @@
 
 namespace Language {
 inline const QString FileSuffix = QStringLiteral(".lng");
+// The language of the built-in texts: the default, and the name of the
+// language file the build makes from them.
+inline const QString BuiltinName = QStringLiteral("Slovensky");
 
 // Where the file of a language is looked for: the first of the folders that
 // holds it, else the program folder.
