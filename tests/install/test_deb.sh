@@ -29,6 +29,9 @@ for p in libqt6widgets6 libcanberra0 qt6-qpa-plugins libqt6svg6 sound-theme-free
   grep -q "\b$p\b" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 echo "ok: Depends: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q "\bqt6-translations-l10n\b" <<<"$recommends" || fail "Recommends lacks qt6-translations-l10n: $recommends"
+echo "ok: Recommends: $recommends"
 
 # /usr/bin is on every PATH: the package's menu entry names the program bare.
 exec_line=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/applications/$id.desktop" | grep '^Exec=')
