@@ -14,6 +14,7 @@
 #include "dialogs/New.h"
 #include "dialogs/Settings.h"
 #include "i18n/Language.h"
+#include "i18n/QtTranslations.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DayTimer.h"
@@ -423,6 +424,7 @@ void TForm1::ApplyLanguage()
 {
     // Read afresh at every call, so an edited file shows at the next show
     // and a key the file lacks goes back to its built-in text.
+    QtTranslations::Use(Settings.Language);
     const LanguageTexts language(Language::FilePath(Settings.Language));
     const TextLookup text = language.lookup();
     ApplyTexts(text);

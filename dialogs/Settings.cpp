@@ -2,6 +2,7 @@
 #include "BuildSettings.h"
 #include "settings/Autostart.h"
 #include "settings/CurrentSettings.h"
+#include "i18n/Language.h"
 #include "platform/IniFile.h"
 #include "support/AlarmSound.h"
 #include "support/AppException.h"
@@ -180,11 +181,19 @@ void TSetBox::FormCreate()
     ComboBox1->clear();
     // An installed program lists the shipped languages too, after the
     // user's own; a folder of its own lists just itself.
-    ComboBox1->addItems(LanguageNames(SharedFolders()));
+    QStringList names = LanguageNames(SharedFolders());
+    // The built-in texts are a language too, with or without their file: the
+    // way back to them must never be editing the settings file.
+    if (!names.contains(Language::BuiltinName, Qt::CaseInsensitive))
+        names << Language::BuiltinName;
+    ComboBox1->addItems(names);
     int selected = -1;
     for (int i = 0; i < ComboBox1->count() && selected < 0; ++i)
         if (ComboBox1->itemText(i).compare(s.Language, Qt::CaseInsensitive) == 0)
             selected = i;
+    // No language chosen yet shows the built-in texts, so it shows as theirs.
+    if (selected < 0 && s.Language.isEmpty())
+        selected = ComboBox1->findText(Language::BuiltinName, Qt::MatchFixedString);
     ComboBox1->setCurrentIndex(selected);
 }
 

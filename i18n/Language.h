@@ -8,6 +8,9 @@
 
 namespace Language {
 inline const QString FileSuffix = QStringLiteral(".lng");
+// The language of the built-in texts: the default, and the name of the
+// language file the build makes from them.
+inline const QString BuiltinName = QStringLiteral("Slovensky");
 
 // Whether a text can name a language: a language is a file of one of our
 // folders, so a name that would lead out of them (a path separator, "..")

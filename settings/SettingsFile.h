@@ -1,6 +1,7 @@
 #pragma once
 // The settings file "Tidemarkpost.ini": section "Window" with the main
 // window's place and section "Settings" with the Settings record.
+#include "i18n/Language.h"
 #include <QString>
 
 class IniFile;
@@ -27,7 +28,7 @@ inline const QString KeyAlarmSoundFile = QStringLiteral("AlarmSoundFile");
 }
 
 struct SettingsRecord {
-    QString Language = QStringLiteral("Slovensky");
+    QString Language = ::Language::BuiltinName;
     bool StayOnTop = false;
     bool TrayIcon = true;
     bool TrayIconStart = false;

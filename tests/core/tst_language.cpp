@@ -5,6 +5,8 @@
 #include "support/ProgramFolder.h"
 #include "testlib/TestSupport.h"
 #include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -218,6 +220,41 @@ private slots:
                      qPrintable(e.section.toString() + u'/' + e.key.toString()));
         }
         QCOMPARE(LanguageTexts(czech).text(TextId::ComboSnoozeMonth), u"Měsíců"_s);
+    }
+
+    // The build writes the built-in texts as a language file beside the
+    // program, under the default language's name, laid out like the shipped
+    // files: the same keys in the same order, UTF-8 without a byte order mark.
+    void builtinLanguageFileHoldsEveryBuiltinText()
+    {
+        const QString made = QStringLiteral(TIDE_BUILD_FOLDER "/") + Language::BuiltinName + Language::FileSuffix;
+        QVERIFY2(QFileInfo(made).isFile(), qPrintable(made));
+        const IniFile file(made);
+        const LanguageTexts texts(made);
+        for (int i = 0; i < int(TextId::Count); ++i) {
+            const TextEntry &e = Texts::Entry(TextId(i));
+            const QString key = e.section.toString() + u'/' + e.key.toString();
+            const QString missing = u"\x01missing"_s;
+            QVERIFY2(file.ReadString(e.section.toString(), e.key.toString(), missing) != missing, qPrintable(key));
+            QVERIFY2(texts.text(TextId(i)) == Texts::Builtin(TextId(i)), qPrintable(key + u": "_s + texts.text(TextId(i))));
+        }
+
+        const QByteArray bytes = TestSupport::readFile(made);
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(!bytes.contains('\r'));
+        QVERIFY(bytes.endsWith('\n'));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        QVERIFY(!utf8.hasError());
+        QVERIFY(text.contains(u"Spúšťať pri prihlásení"_s));
+        const auto layout = [](const QByteArray &lng) {
+            QList<QByteArray> names;
+            for (const QByteArray &line : lng.split('\n'))
+                names << line.left(line.indexOf('='));
+            return names;
+        };
+        for (const char *shipped : {"English.lng", "Česky.lng"})
+            QCOMPARE(layout(bytes), layout(TestSupport::readFile(TestSupport::fixture(u"../../i18n/"_s + QString::fromUtf8(shipped)))));
     }
 };
 

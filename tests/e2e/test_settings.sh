@@ -2,7 +2,8 @@
 # The settings dialog as a person uses it: opened from the tool bar, stay on
 # top ticked and the tray icon cleared, OK; the main window then stays above
 # other windows and the settings file holds the nine keys in their order
-# (the language empty: the program folder has no language files).
+# (the language the built-in one, which the list offers even in a program
+# folder without language files).
 source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
 
 above() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
@@ -31,7 +32,7 @@ pass "OK puts the main window above others"
 
 e2e_poll "$E2E_TIMEOUT" test -s "$E2E_INI" || fail "OK wrote no settings file"
 keys=$(tr -d '\r' <"$E2E_INI" | awk '/^\[Settings\]/{s=1; next} /^\[/{s=0} s && /=/' | paste -sd' ')
-want="Language= StayOnTop=1 TrayIcon=0 TrayIconstart=0 AutoRun=0 ScreenMagnet=1 NoTerminSortEnd=0 AlarmSound=1 AlarmSoundFile=alarm.wav"
+want="Language=Slovensky StayOnTop=1 TrayIcon=0 TrayIconstart=0 AutoRun=0 ScreenMagnet=1 NoTerminSortEnd=0 AlarmSound=1 AlarmSoundFile=alarm.wav"
 [ "$keys" = "$want" ] || fail "settings section: $keys"
 pass "the settings file holds the nine keys in order"
 e2e_exit "$main"

@@ -30,13 +30,16 @@ for tool in desktop-file-validate appstreamcli gio xprop; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup installs it)"
 done
 
-prefix="$E2E_WORK/prefix"
+# A prefix whose bin is on no PATH (a first install into ~/.local), with a
+# blank and a dollar in its name, which the desktop entry must quote.
+prefix="$E2E_WORK/my \$prefix"
 id="$TIDE_APP_ID"
 "$TIDE_CMAKE" --install "$TIDE_BUILD" --prefix "$prefix" >"$E2E_WORK/install.log" 2>&1 \
   || { cat "$E2E_WORK/install.log" >&2; fail "cmake --install failed"; }
 
 expected=(bin/tidemarkpost "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
-  "share/icons/hicolor/scalable/apps/$id.svg" share/tidemarkpost/alarm.wav)
+  "share/icons/hicolor/scalable/apps/$id.svg" share/tidemarkpost/alarm.wav share/tidemarkpost/Slovensky.lng
+  share/doc/tidemarkpost/copyright)
 for size in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for f in "${expected[@]}"; do [ -s "$prefix/$f" ] || fail "not installed: $f"; done
 [ -x "$prefix/bin/tidemarkpost" ] || fail "the program is not executable"
@@ -51,6 +54,9 @@ desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop 
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$E2E_WORK/appstream.log" 2>&1 \
   || { cat "$E2E_WORK/appstream.log" >&2; fail "metainfo does not validate"; }
 pass "desktop entry and metainfo validate"
+exec_line=$(grep '^Exec=' "$prefix/share/applications/$id.desktop")
+[ "$exec_line" = 'Exec="'"${prefix//\$/\\\\\$}"'/bin/tidemarkpost"' ] || fail "desktop entry has $exec_line"
+pass "the desktop entry names the program by its path: $exec_line"
 
 # A person with no files yet starts it from the menu.
 step "starting a display"
@@ -58,7 +64,7 @@ e2e_start_display 1024x768x24
 home="$E2E_WORK/home"
 data="$home/data"
 mkdir -p "$home"
-user_env=(HOME="$home" XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$E2E_WORK" PATH="$prefix/bin:$PATH")
+user_env=(HOME="$home" XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$E2E_WORK")
 step "gio launch"
 (cd "$home" && env "${user_env[@]}" timeout 30 gio launch "$prefix/share/applications/$id.desktop") \
   >"$E2E_WORK/program.log" 2>&1 || fail "gio launch failed"

@@ -290,9 +290,8 @@ private slots:
         QCOMPARE(back.ReadString(SettingsFile::SectionSettings, QStringLiteral("Foo"), {}), QStringLiteral("bar"));
         SettingsRecord expected;
         expected.TrayIconStart = true;
-        // The language comes from the settings dialog's list, empty in a
-        // folder without language files.
-        expected.Language = QString();
+        // The language comes from the settings dialog's list, which offers
+        // the built-in language even in a folder without language files.
         QCOMPARE(SettingsFile::ReadSettingsSection(back), expected);
         const QByteArray text = readFile(ini());
         QVERIFY(text.startsWith("; mine\n"));

@@ -124,15 +124,17 @@ private slots:
         QStringList shown;
         for (int i = 0; i < box.ComboBox1->count(); ++i)
             shown << box.ComboBox1->itemText(i);
-        QStringList expected{u"A"_s, QString(), u".x"_s, u"r"_s, u"Čeština"_s};
+        QStringList expected{u"A"_s, QString(), u".x"_s, u"r"_s, u"Čeština"_s, u"Slovensky"_s};
         QStringList sortedShown = shown;
         sortedShown.sort();
         expected.sort();
         QCOMPARE(sortedShown, expected);
-        // The folder listing's order, not a sorted one.
+        // The folder listing's order, not a sorted one, then the built-in
+        // language, which has no file here.
         QCOMPARE(shown, QDir(m_fixture.folder(), u"*.lng"_s, QDir::Unsorted, QDir::Files | QDir::Hidden | QDir::CaseSensitive)
-                            .entryList()
-                            .replaceInStrings(u".lng"_s, QString()));
+                                .entryList()
+                                .replaceInStrings(u".lng"_s, QString())
+                            << u"Slovensky"_s);
 
         if (selected.isEmpty()) {
             QCOMPARE(box.ComboBox1->currentIndex(), -1);
@@ -149,6 +151,47 @@ private slots:
         emit box.ComboBox1->activated(cz);
         QCOMPARE(Settings.Language, u"Čeština"_s);
         QCOMPARE(m_fake->applied, QStringList{u"Language"_s});
+    }
+
+    // Slovak, the built-in language, is always on the list, once, and is the
+    // one shown while no language has been chosen.
+    void builtinLanguageIsAlwaysOffered_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("selected");
+        const QString sk = u"Slovensky"_s;
+        const QStringList shipped{u"English.lng"_s, u"Slovensky.lng"_s, u"Česky.lng"_s};
+        QTest::addRow("no files, no language") << QStringList() << QString() << QStringList{sk} << sk;
+        QTest::addRow("no files, Slovak") << QStringList() << sk << QStringList{sk} << sk;
+        QTest::addRow("no files, a language without a file") << QStringList() << u"English"_s << QStringList{sk} << QString();
+        QTest::addRow("shipped, no language") << shipped << QString() << QStringList{u"English"_s, sk, u"Česky"_s} << sk;
+        QTest::addRow("shipped, Slovak in other capitals") << shipped << u"SLOVENSKY"_s << QStringList{u"English"_s, sk, u"Česky"_s} << sk;
+        QTest::addRow("shipped, English") << shipped << u"English"_s << QStringList{u"English"_s, sk, u"Česky"_s} << u"English"_s;
+        QTest::addRow("English only, no language") << QStringList{u"English.lng"_s} << QString() << QStringList{u"English"_s, sk} << sk;
+    }
+    void builtinLanguageIsAlwaysOffered()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, language);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, selected);
+        for (const QString &name : files)
+            TestSupport::writeFile(m_fixture.filePath(name), "[x]\n");
+        Settings.Language = language;
+        TSetBox box(*m_fake);
+        QStringList shown;
+        for (int i = 0; i < box.ComboBox1->count(); ++i)
+            shown << box.ComboBox1->itemText(i);
+        shown.sort();
+        listed.sort();
+        QCOMPARE(shown, listed);
+        QCOMPARE(box.ComboBox1->currentIndex() >= 0, !selected.isEmpty());
+        QCOMPARE(box.ComboBox1->currentText(), selected);
+        // What the exit writes is what the list shows.
+        QCOMPARE(box.SettingsFromControls().Language, selected);
+        QVERIFY(m_fake->applied.isEmpty());
     }
 
     void okAppliesThenWrites()
@@ -172,7 +215,7 @@ private slots:
         QCOMPARE(m_fake->applied, (QStringList{u"StayOnTop=1"_s, u"TrayIcon=0"_s, u"ScreenMagnet=1"_s}));
         QCOMPARE(fileAtApply, (QStringList{u"none"_s, u"none"_s, u"none"_s}));
         QVERIFY(entryAtMagnet);
-        QCOMPARE(settingsLines(), (QStringList{u"Language="_s, u"StayOnTop=1"_s, u"TrayIcon=0"_s, u"TrayIconstart=1"_s,
+        QCOMPARE(settingsLines(), (QStringList{u"Language=Slovensky"_s, u"StayOnTop=1"_s, u"TrayIcon=0"_s, u"TrayIconstart=1"_s,
                                                u"AutoRun=1"_s, u"ScreenMagnet=1"_s, u"NoTerminSortEnd=0"_s,
                                                u"AlarmSound=1"_s, u"AlarmSoundFile=a b.wav"_s}));
         // OK changes none of the six settings the record keeps for the run.
