@@ -5,6 +5,7 @@
 #include "i18n/Texts.h"
 #include "tasks/TaskList.h"
 #include <QWidget>
+#include <QSet>
 #include <memory>
 
 class AlarmSchedule;
@@ -114,6 +115,9 @@ private:
     void WriteWindowAndSettings();
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
     void ListView1AfterPaint();
+    // Logs each row whose dates do not read, once per run; the first time a
+    // run finds any, tells the person how many, once.
+    void ReportUnreadableDates();
     void buildCommands();
     // The selected row; with none, says so and gives -1.
     int SelectedRowOrReport();
@@ -129,4 +133,6 @@ private:
     bool m_sessionEnded = false;
     bool m_minimizeToTray = true;
     bool m_inTray = false;
+    QSet<QString> m_loggedUnreadable;
+    bool m_toldUnreadable = false;
 };
