@@ -40,6 +40,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
@@ -393,6 +394,7 @@ void TForm1::RebuildAlarms()
 {
     Alarmy->setActive(false);
     Alarmy->Clear();
+    QList<int> unreadableAlarms;
     for (int i = 0; i < Tasks->count(); ++i) {
         const TaskRow &row = Tasks->row(i);
         if (row.Checked || !RowTexts::HasAlarm(row))
@@ -400,23 +402,52 @@ void TForm1::RebuildAlarms()
         // An alarm that does not read is left out, never the whole schedule:
         // every other alarm still rings.
         const std::optional<QDateTime> moment = RowTexts::ReadAlarmMoment(row);
-        if (!moment)
+        if (!moment) {
+            unreadableAlarms.append(i);
             continue;
+        }
         AlarmItem &item = Alarmy->Add();
         item.Name = QString::number(i);
         item.Time = *moment;
     }
     Alarmy->setActive(true);
-    ReportUnreadableDates();
+    ReportUnreadableDates(unreadableAlarms);
 }
 
-void TForm1::ReportUnreadableDates()
+void TForm1::ReportUnreadableDates(const QList<int> &unreadableAlarms)
 {
-    // A done task shows no due date's colour and rings no alarm, so what its
-    // dates hold changes nothing the person sees.
+    // The schedule is rebuilt after every edit: the rows are looked at again
+    // only when they changed, and each distinct due-date text is read once
+    // (many tasks share a date).
+    if (m_reportedRevision == Tasks->revision())
+        return;
+    m_reportedRevision = Tasks->revision();
+    QHash<QByteArray, bool> dueReads;
+    QByteArray lastTermin;
+    bool lastDueUnreadable = false;
+    qsizetype nextAlarm = 0;
     int dates = 0;
-    for (const TaskRow &row : Tasks->rows()) {
+    for (int i = 0; i < Tasks->count(); ++i) {
+        const TaskRow &row = Tasks->row(i);
+        const bool alarmUnreadable = nextAlarm < unreadableAlarms.size() && unreadableAlarms.at(nextAlarm) == i;
+        nextAlarm += alarmUnreadable;
+        // A done task shows no due date's colour and rings no alarm, so what
+        // its dates hold changes nothing the person sees.
         if (row.Checked)
+            continue;
+        // Sorted rows mostly repeat the due date of the row before.
+        const QByteArray termin = row.SubItems.value(TaskRow::Termin);
+        if (termin != lastTermin && !termin.isEmpty()) {
+            auto known = dueReads.constFind(termin);
+            if (known == dueReads.cend())
+                known = dueReads.insert(termin, RowTexts::DueDate(row).has_value());
+            lastDueUnreadable = !*known;
+        } else if (termin.isEmpty()) {
+            lastDueUnreadable = false;
+        }
+        lastTermin = termin;
+        const bool dueUnreadable = lastDueUnreadable;
+        if (!dueUnreadable && !alarmUnreadable)
             continue;
         const QStringList unreadable = RowTexts::UnreadableDates(row);
         if (unreadable.isEmpty())

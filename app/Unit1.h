@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QSet>
 #include <memory>
+#include <optional>
 
 class AlarmSchedule;
 class DayTimer;
@@ -116,8 +117,9 @@ private:
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
     void ListView1AfterPaint();
     // Logs each row whose dates do not read, once per run; the first time a
-    // run finds any, tells the person how many, once.
-    void ReportUnreadableDates();
+    // run finds any, tells the person how many, once. `unreadableAlarms`:
+    // the rows, in order, whose alarm the rebuild could not read.
+    void ReportUnreadableDates(const QList<int> &unreadableAlarms);
     void buildCommands();
     // The selected row; with none, says so and gives -1.
     int SelectedRowOrReport();
@@ -134,5 +136,6 @@ private:
     bool m_minimizeToTray = true;
     bool m_inTray = false;
     QSet<QString> m_loggedUnreadable;
+    std::optional<quint64> m_reportedRevision;
     bool m_toldUnreadable = false;
 };

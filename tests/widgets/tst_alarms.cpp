@@ -254,6 +254,57 @@ private slots:
         Form1->hide();
     }
 
+    // What a start tells of the dates that do not read: a line per undone
+    // row (a done task shows no colour and rings no alarm), the count of
+    // dates in one box; a row that turns up later gets its line, no box.
+    void unreadableDatesAreToldOnce()
+    {
+        const QString logPath = ProgramFolder() + ErrorLog::FileName;
+        QFile::remove(logPath);
+        TestSupport::writeFile(ProgramFolder() + TaskFile::FileName,
+                               TaskFile::Serialize({task(u"fine"_s, u"18.12.2026"_s, u"09:00:00"_s, false, u"2026-12-20"_s),
+                                                    task(u"bad due"_s, {}, {}, false, u"31.02.2026"_s),
+                                                    task(u"same bad due"_s, {}, {}, false, u"31.02.2026"_s),
+                                                    task(u"both"_s, u"32.12.2026"_s, u"09:00:00"_s, false, u"2026-02-31"_s),
+                                                    task(u"done"_s, u"32.12.2026"_s, u"09:00:00"_s, true, u"31.02.2026"_s)}));
+        DestroyWindows();
+        Form1 = new TForm1;
+        Form1->FormCreate();
+        CreateDialogs();
+        AlarmBox->installEventFilter(this);
+        Form1->show();
+        QTRY_COMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::UnreadableDates).arg(4));
+        QCOMPARE(m_fixture.boxes.first().icon, MessageBoxes::Icon::Information);
+        const QStringList expected{
+            u"Dates that do not read in the task \"bad due\": due date '31.02.2026'"_s,
+            u"Dates that do not read in the task \"same bad due\": due date '31.02.2026'"_s,
+            u"Dates that do not read in the task \"both\": due date '2026-02-31'; alarm '32.12.2026 09:00:00'"_s,
+        };
+        const auto loggedMessages = [&] {
+            QStringList messages;
+            for (const QString &line : QString::fromUtf8(TestSupport::readFile(logPath)).split(u"\r\n"_s, Qt::SkipEmptyParts))
+                messages << line.section(u" : EConvertError - "_s, 1);
+            messages.sort();
+            return messages;
+        };
+        QStringList sorted = expected;
+        sorted.sort();
+        QCOMPARE(loggedMessages(), sorted);
+
+        Form1->Tasks->appendRow(task(u"later"_s, u"1.1.20277"_s, u"09:00:00"_s));
+        Form1->RebuildAlarms();
+        Form1->RebuildAlarms();
+        sorted << u"Dates that do not read in the task \"later\": alarm '1.1.20277 09:00:00'"_s;
+        sorted.sort();
+        QCOMPARE(loggedMessages(), sorted);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        // Sorted as undated, the rows that do not read come first.
+        QCOMPARE(schedule(), QStringList{u"4@2026-12-18T09:00:00"_s});
+        Form1->hide();
+    }
+
     void missedAlarmFiresAfterTheFirstShow()
     {
         // The alarm passed a minute before the start; a done task's passed
