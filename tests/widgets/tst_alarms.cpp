@@ -233,6 +233,7 @@ private slots:
         DestroyWindows();
         Form1 = new TForm1;
         Form1->FormCreate();
+        Settings.AlarmSound = false;   // the start read it from the settings file
         CreateDialogs();
         AlarmBox->installEventFilter(this);
         QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T10:23:00"_s}));
@@ -247,7 +248,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(m_fixture.boxes.size(), 1);
         const QByteArray log = TestSupport::readFile(logPath);
-        QCOMPARE(log.count("\r\n"), 1);
+        QVERIFY2(log.count("\r\n") == 1, log.constData());
         QVERIFY2(log.contains(QStringLiteral("EConvertError - Dates that do not read in the task \"broken\": alarm '%1 %2'")
                                   .arg(date, time).toUtf8()),
                  log.constData());
