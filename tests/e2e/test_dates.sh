@@ -25,6 +25,8 @@ rows="[[\"Včera\", 0, -1, \"$yesterday\", \"\", \"\"],
        [\"Alarm po slovensky\", 0, 0, \"\", \"$sk_adate\", \"$sk_atime\"],
        [\"Alarm po americky\", 0, 0, \"\", \"$us_adate\", \"$us_atime\"]]"
 datafile make "$dat" "$rows"
+# The alarms ring without sound: the error log is to hold the dates' line only.
+printf '[Settings]\nAlarmSound=0\n' >"$E2E_INI"
 
 e2e_launch LC_ALL=en_US.UTF-8
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
