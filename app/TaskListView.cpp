@@ -211,22 +211,14 @@ void TaskListView::paintEvent(QPaintEvent *event)
     QTreeView::paintEvent(event);
     if (m_drewRow)
         QMetaObject::invokeMethod(this, &TaskListView::rowsPainted, Qt::QueuedConnection);
-    for (const QString &text : std::as_const(m_pendingReports))
-        QMetaObject::invokeMethod(this, [this, text] { emit dueDateUnconvertible(text); }, Qt::QueuedConnection);
-    m_pendingReports.clear();
 }
 
 void TaskListView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     m_model->PrepareRow(index.row());
     m_drewRow = true;
-    if (m_model->look(index.row(), Clock::today()).convertFailed) {
-        const QString text = RowTexts::DueText(m_model->row(index.row()));
-        if (!m_reportedTexts.contains(text)) {
-            m_reportedTexts.insert(text);
-            m_pendingReports.append(text);
-        }
-    }
+    // A due date that does not read is drawn as none and was told about
+    // when the rows were loaded, never here: painting does not raise.
     QTreeView::drawRow(painter, option, index);
 }
 

@@ -31,8 +31,6 @@ signals:
     // After a paint pass that drew at least one row; queued, so it arrives
     // after the paint event has returned.
     void rowsPainted();
-    // A due-date text that did not convert, once per distinct text per run.
-    void dueDateUnconvertible(const QString &text);
     // A double-click anywhere in the list, on a row or on empty space.
     void doubleClickedAnywhere();
 
@@ -55,6 +53,4 @@ private:
 
     TaskModel *m_model = nullptr;
     mutable bool m_drewRow = false;
-    mutable QSet<QString> m_reportedTexts;
-    mutable QStringList m_pendingReports;
 };

@@ -41,6 +41,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
@@ -145,9 +146,6 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(Timer1, &DayTimer::timeout, this, &TForm1::Timer1Timer);
 
     connect(ListView1, &TaskListView::rowsPainted, this, &TForm1::ListView1AfterPaint);
-    connect(ListView1, &TaskListView::dueDateUnconvertible, this, [](const QString &text) {
-        AppException(EConvertError(QStringLiteral("'%1' is not a valid date").arg(text)));
-    });
     connect(ListView1, &TaskListView::doubleClickedAnywhere, this, &TForm1::ListView1DblClick);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
@@ -397,15 +395,87 @@ void TForm1::RebuildAlarms()
 {
     Alarmy->setActive(false);
     Alarmy->Clear();
+    QList<int> unreadableAlarms;
     for (int i = 0; i < Tasks->count(); ++i) {
         const TaskRow &row = Tasks->row(i);
         if (row.Checked || !RowTexts::HasAlarm(row))
             continue;
+        // An alarm that does not read is left out, never the whole schedule:
+        // every other alarm still rings.
+        const std::optional<QDateTime> moment = RowTexts::ReadAlarmMoment(row);
+        if (!moment) {
+            unreadableAlarms.append(i);
+            continue;
+        }
         AlarmItem &item = Alarmy->Add();
         item.Name = QString::number(i);
-        item.Time = RowTexts::AlarmMoment(row);
+        item.Time = *moment;
     }
     Alarmy->setActive(true);
+    ReportUnreadableDates(unreadableAlarms);
+}
+
+void TForm1::ReportUnreadableDates(const QList<int> &unreadableAlarms)
+{
+    // The schedule is rebuilt after every edit: the rows are looked at again
+    // only when they changed, and each distinct due-date text is read once
+    // (many tasks share a date).
+    if (m_reportedRevision == Tasks->revision())
+        return;
+    m_reportedRevision = Tasks->revision();
+    QHash<QByteArray, bool> dueReads;
+    QByteArray lastTermin;
+    bool lastDueUnreadable = false;
+    qsizetype nextAlarm = 0;
+    int dates = 0;
+    for (int i = 0; i < Tasks->count(); ++i) {
+        const TaskRow &row = Tasks->row(i);
+        const bool alarmUnreadable = nextAlarm < unreadableAlarms.size() && unreadableAlarms.at(nextAlarm) == i;
+        nextAlarm += alarmUnreadable;
+        // A done task shows no due date's colour and rings no alarm, so what
+        // its dates hold changes nothing the person sees.
+        if (row.Checked)
+            continue;
+        // Sorted rows mostly repeat the due date of the row before.
+        const QByteArray termin = row.SubItems.value(TaskRow::Termin);
+        if (termin != lastTermin && !termin.isEmpty()) {
+            auto known = dueReads.constFind(termin);
+            if (known == dueReads.cend())
+                known = dueReads.insert(termin, RowTexts::DueDate(row).has_value());
+            lastDueUnreadable = !*known;
+        } else if (termin.isEmpty()) {
+            lastDueUnreadable = false;
+        }
+        lastTermin = termin;
+        const bool dueUnreadable = lastDueUnreadable;
+        if (!dueUnreadable && !alarmUnreadable)
+            continue;
+        const QStringList unreadable = RowTexts::UnreadableDates(row);
+        if (unreadable.isEmpty())
+            continue;
+        dates += int(unreadable.size());
+        const QString message = QStringLiteral("Dates that do not read in the task \"%1\": %2")
+                                    .arg(RowTexts::Text(row).simplified(), unreadable.join(QStringLiteral("; ")));
+        if (!m_loggedUnreadable.contains(message)) {
+            m_loggedUnreadable.insert(message);
+            ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
+                             ErrorLog::FormatLine(Clock::now(), QStringLiteral("EConvertError"), message));
+        }
+    }
+    if (dates == 0 || m_toldUnreadable)
+        return;
+    m_toldUnreadable = true;
+    // Told once the window is up and the language texts are on it.
+    QTimer::singleShot(0, this, [this, dates] {
+        MessageBoxes::Request box;
+        box.parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+        box.caption = ProductName;
+        const QString text = Messages.UnreadableDatesText.isEmpty() ? Texts::Builtin(TextId::UnreadableDates)
+                                                                    : Messages.UnreadableDatesText;
+        box.text = text.arg(dates);
+        box.icon = MessageBoxes::Icon::Information;
+        MessageBoxes::Show(box);
+    });
 }
 
 void TForm1::AlarmyAlarm(AlarmSchedule *, const AlarmItem &Alarm, const QDateTime &)

@@ -5,7 +5,9 @@
 #include "i18n/Texts.h"
 #include "tasks/TaskList.h"
 #include <QWidget>
+#include <QSet>
 #include <memory>
+#include <optional>
 
 class AlarmSchedule;
 class DayTimer;
@@ -114,6 +116,10 @@ private:
     void WriteWindowAndSettings();
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
     void ListView1AfterPaint();
+    // Logs each row whose dates do not read, once per run; the first time a
+    // run finds any, tells the person how many, once. `unreadableAlarms`:
+    // the rows, in order, whose alarm the rebuild could not read.
+    void ReportUnreadableDates(const QList<int> &unreadableAlarms);
     void buildCommands();
     // The selected row; with none, says so and gives -1.
     int SelectedRowOrReport();
@@ -129,4 +135,7 @@ private:
     bool m_sessionEnded = false;
     bool m_minimizeToTray = true;
     bool m_inTray = false;
+    QSet<QString> m_loggedUnreadable;
+    std::optional<quint64> m_reportedRevision;
+    bool m_toldUnreadable = false;
 };

@@ -65,6 +65,9 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
      u"Súbor s úlohami %1 zmenil iný program alebo sa pri spustení nedal prečítať. Jeho verzia je uložená ako %2 a jeho úlohy, ktoré v zozname chýbali, sú pridané do zoznamu."},
     {T::DataFileKept, u"Message", u"DataFileKept",
      u"Súbor s úlohami %1 sa nedal prečítať celý. Jeho pôvodný obsah je uložený ako %2."},
+    {T::UnreadableDates, u"Message", u"UnreadableDates",
+     u"Niektoré dátumy sa nedali prečítať (počet: %1). Tieto úlohy sú zobrazené bez farby termínu a ich alarmy "
+     u"nezvonia. Podrobnosti sú v súbore error.log."},
 }};
 
 constexpr bool inOrder()
@@ -91,4 +94,5 @@ void MessageTexts::ApplyTexts(const TextLookup &text)
     ExitAppText = text(TextId::ExitApp);
     DataFileMergedText = text(TextId::DataFileMerged);
     DataFileKeptText = text(TextId::DataFileKept);
+    UnreadableDatesText = text(TextId::UnreadableDates);
 }

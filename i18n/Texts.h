@@ -32,6 +32,8 @@ enum class TextId {
     ListViewName, ToolBarName, ListViewDone, ListViewDue, ListViewOverdue, ListViewDueToday, ListViewAlarm,
     // Message: what became of a data file a save had to keep aside
     DataFileMerged, DataFileKept,
+    // Message: said once at start when some dates do not read (%1: how many)
+    UnreadableDates,
     Count
 };
 
@@ -64,6 +66,7 @@ struct MessageTexts {
     QString DataFileMergedText;
     // %1 the data file, %2 its kept copy.
     QString DataFileKeptText;
+    QString UnreadableDatesText;
 
     void ApplyTexts(const TextLookup &text);
 };

@@ -598,9 +598,22 @@ struct State {
     QList<Unit> dateUnits;
     QList<Unit> timeUnits;
     QList<Unit> dateTimeUnits;
+    QList<QList<Unit>> otherDates;
+    QList<QList<Unit>> otherTimes;
+    Formats english;   // the markers of the other time forms
 
     explicit State(const Formats &f);
 };
+
+// The forms this program writes under the other common regional settings.
+// A person's dates must survive a change of the session's language, so a
+// text that is not in the current form is read in these, when it reads one
+// way only. The program writes four-digit years, and so must these texts:
+// "03.04.05" is no date we wrote.
+constexpr const char *kOtherDateForms[] = {"%d.%m.%Y", "%Y-%m-%d", "%m/%d/%Y", "%d/%m/%Y", "%d-%m-%Y"};
+// 24-hour with seconds, and the 12-hour clock with English markers; no text
+// reads differently in the two, so the first that reads it is taken.
+constexpr const char *kOtherTimeForms[] = {"%H:%M:%S", "%I:%M:%S %p"};
 
 State &state()
 {
@@ -619,6 +632,57 @@ State::State(const Formats &f)
 {
     dateTimeUnits.append(Unit{{}, false, true});
     dateTimeUnits.append(timeUnits);
+    for (const char *form : kOtherDateForms)
+        otherDates.append(unitsOf(*translateDate(QString::fromLatin1(form), english)));
+    for (const char *form : kOtherTimeForms)
+        otherTimes.append(unitsOf(*translateTime(QString::fromLatin1(form), english)));
+}
+
+bool validDate(const Values &v) { return dateOf(v).has_value(); }
+bool validTime(const Values &v) { return timeOf(v).has_value(); }
+bool writtenDate(const Values &v) { return v.yearDigits == 4 && dateOf(v).has_value(); }
+
+// `trimmed` is not in the current form: the one date the other forms read
+// in it, or none when they read none or more than one ("03/04/2026").
+std::optional<QDate> otherDate(const State &s, const QString &trimmed)
+{
+    std::optional<QDate> found;
+    for (const QList<Unit> &units : s.otherDates) {
+        Reader reader(trimmed, s.english);
+        if (!reader.read(units, 0, 0, {}, writtenDate))
+            continue;
+        const QDate d = *dateOf(reader.values());
+        if (found && *found != d)
+            return std::nullopt;
+        found = d;
+    }
+    return found;
+}
+
+std::optional<QTime> otherTime(const State &s, const QString &trimmed)
+{
+    for (const QList<Unit> &units : s.otherTimes) {
+        Reader reader(trimmed, s.english);
+        if (reader.read(units, 0, 0, {}, validTime))
+            return timeOf(reader.values());
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> readDate(const State &s, const QString &trimmed)
+{
+    Reader reader(trimmed, s.formats);
+    if (reader.read(s.dateUnits, 0, 0, {}, validDate))
+        return dateOf(reader.values());
+    return otherDate(s, trimmed);
+}
+
+std::optional<QTime> readTime(const State &s, const QString &trimmed)
+{
+    Reader reader(trimmed, s.formats);
+    if (reader.read(s.timeUnits, 0, 0, {}, validTime))
+        return timeOf(reader.values());
+    return otherTime(s, trimmed);
 }
 
 QString notADate(const QString &text) { return QStringLiteral("'%1' is not a valid date").arg(text); }
@@ -744,37 +808,73 @@ QString DateTimeToStr(const QDateTime &moment)
     return DateToStr(moment.date()) + QLatin1Char(' ') + TimeToStr(t);
 }
 
-QDate StrToDate(const QString &text)
+std::optional<QDate> ReadDate(const QString &text)
+{
+    return readDate(state(), text.trimmed());
+}
+
+std::optional<QTime> ReadTime(const QString &text)
+{
+    return readTime(state(), text.trimmed());
+}
+
+std::optional<QDateTime> ReadDateTime(const QString &text)
 {
     const State &s = state();
     const QString trimmed = text.trimmed();
     Reader reader(trimmed, s.formats);
-    if (!reader.read(s.dateUnits, 0, 0, {}, [](const Values &v) { return dateOf(v).has_value(); }))
+    if (reader.read(s.dateUnits, 0, 0, {}, validDate))
+        return LocalMoment(*dateOf(reader.values()), QTime(0, 0));
+    if (reader.read(s.dateTimeUnits, 0, 0, {}, [](const Values &v) { return dateOf(v) && timeOf(v); }))
+        return LocalMoment(*dateOf(reader.values()), *timeOf(reader.values()));
+
+    // The date and the time may each be in the current form or in another
+    // one; each blank may be the gap between them. Taken only when a single
+    // moment comes out.
+    std::optional<QDateTime> found;
+    const auto take = [&found](const QDateTime &moment) {
+        if (found && *found != moment)
+            return false;
+        found = moment;
+        return true;
+    };
+    if (const auto d = otherDate(s, trimmed); d && !take(LocalMoment(*d, QTime(0, 0))))
+        return std::nullopt;
+    for (qsizetype i = 1; i < trimmed.size(); ++i) {
+        if (!trimmed.at(i).isSpace() || trimmed.at(i - 1).isSpace())
+            continue;
+        const auto d = readDate(s, trimmed.left(i));
+        if (!d)
+            continue;
+        const auto t = readTime(s, trimmed.mid(i).trimmed());
+        if (t && !take(LocalMoment(*d, *t)))
+            return std::nullopt;
+    }
+    return found;
+}
+
+QDate StrToDate(const QString &text)
+{
+    const auto d = ReadDate(text);
+    if (!d)
         throw EConvertError(notADate(text));
-    return *dateOf(reader.values());
+    return *d;
 }
 
 QTime StrToTime(const QString &text)
 {
-    const State &s = state();
-    const QString trimmed = text.trimmed();
-    Reader reader(trimmed, s.formats);
-    if (!reader.read(s.timeUnits, 0, 0, {}, [](const Values &v) { return timeOf(v).has_value(); }))
+    const auto t = ReadTime(text);
+    if (!t)
         throw EConvertError(notATime(text));
-    return *timeOf(reader.values());
+    return *t;
 }
 
 QDateTime StrToDateTime(const QString &text)
 {
-    const State &s = state();
-    const QString trimmed = text.trimmed();
-    Reader reader(trimmed, s.formats);
-    if (reader.read(s.dateUnits, 0, 0, {}, [](const Values &v) { return dateOf(v).has_value(); }))
-        return LocalMoment(*dateOf(reader.values()), QTime(0, 0));
-    const auto valid = [](const Values &v) { return dateOf(v) && timeOf(v); };
-    if (!reader.read(s.dateTimeUnits, 0, 0, {}, valid))
+    const auto moment = ReadDateTime(text);
+    if (!moment)
         throw EConvertError(notADateTime(text));
-    return LocalMoment(*dateOf(reader.values()), *timeOf(reader.values()));
+    return *moment;
 }
 
 QDateTime LocalMoment(const QDate &date, const QTime &time)

@@ -32,6 +32,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace DateTexts {
 
@@ -60,6 +61,20 @@ QString TimeToStr(const QTime &time);
 // The standard date-and-time text: date, blank, time; the time is left out
 // when it is exactly midnight to the second.
 QString DateTimeToStr(const QDateTime &moment);
+
+// A text that is not in the current form is also read in the forms this
+// program writes under the other common regional settings: day.month.year,
+// year-month-day, month/day/year and day/month/year (day-month-year too),
+// with a four-digit year; times 24-hour or 12-hour with an AM or PM marker.
+// Such a text counts only when it reads one way: "03/04/2026" under
+// day.month.year reads as 4 March and as 3 April, so not at all, while under
+// day/month/year it is in the current form and is 3 April.
+//
+// The Read forms give nothing for a text that does not convert; they are
+// for callers that read many (painting, sorting, the alarm schedule).
+std::optional<QDate> ReadDate(const QString &text);
+std::optional<QTime> ReadTime(const QString &text);
+std::optional<QDateTime> ReadDateTime(const QString &text);
 
 // These raise EConvertError naming the text when it does not convert.
 QDate StrToDate(const QString &text);

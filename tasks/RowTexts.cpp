@@ -25,6 +25,29 @@ QDateTime AlarmMoment(const TaskRow &row)
     return DateTexts::StrToDateTime(AlarmDateText(row) + QLatin1Char(' ') + AlarmTimeText(row));
 }
 
+std::optional<QDate> DueDate(const TaskRow &row)
+{
+    const QByteArray &termin = row.SubItems.value(TaskRow::Termin);
+    if (termin.isEmpty())
+        return std::nullopt;
+    return DateTexts::ReadDate(TextCodec::decode(termin));
+}
+
+std::optional<QDateTime> ReadAlarmMoment(const TaskRow &row)
+{
+    return DateTexts::ReadDateTime(AlarmDateText(row) + QLatin1Char(' ') + AlarmTimeText(row));
+}
+
+QStringList UnreadableDates(const TaskRow &row)
+{
+    QStringList dates;
+    if (!row.SubItems.value(TaskRow::Termin).isEmpty() && !DueDate(row))
+        dates << QStringLiteral("due date '%1'").arg(DueText(row));
+    if (HasAlarm(row) && !ReadAlarmMoment(row))
+        dates << QStringLiteral("alarm '%1 %2'").arg(AlarmDateText(row), AlarmTimeText(row));
+    return dates;
+}
+
 void SetAlarm(TaskRow &row, const QDate &date, const QTime &time)
 {
     sub(row, TaskRow::AlarmDate) = TextCodec::encode(DateTexts::DateToStr(date));

@@ -1,5 +1,6 @@
 #include "tasks/TaskModel.h"
 #include "i18n/Texts.h"
+#include "tasks/RowTexts.h"
 #include "tasks/TaskFile.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
@@ -189,22 +190,17 @@ TaskModel::RowLook TaskModel::look(int i, const QDate &today) const
 {
     const TaskRow &r = m_rows.at(i);
     if (r.Checked)
-        return {RowColours::Done, true, false};
-    const QByteArray &termin = r.SubItems.value(TaskRow::Termin);
-    if (termin.isEmpty())
-        return {RowColours::Undated, false, false};
-    QDate due;
-    try {
-        due = DateTexts::StrToDate(TextCodec::decode(termin));
-    } catch (const EConvertError &) {
-        return {RowColours::Undated, false, true};
-    }
+        return {RowColours::Done, true};
+    // A due date that does not read is shown as none: painting never raises.
+    const std::optional<QDate> due = RowTexts::DueDate(r);
+    if (!due)
+        return {RowColours::Undated, false};
     using RowSpeech::DueState;
-    if (today > due)
-        return {RowColours::Overdue, false, false, DueState::Overdue};
-    if (today == due)
-        return {RowColours::DueToday, false, false, DueState::Today};
-    return {RowColours::Later, false, false, DueState::Later};
+    if (today > *due)
+        return {RowColours::Overdue, false, DueState::Overdue};
+    if (today == *due)
+        return {RowColours::DueToday, false, DueState::Today};
+    return {RowColours::Later, false, DueState::Later};
 }
 
 void TaskModel::PrepareRow(int i)

@@ -26,7 +26,6 @@ public:
     struct RowLook {
         QColor colour;
         bool strikeOut = false;
-        bool convertFailed = false;   // the due-date text is no date
         RowSpeech::DueState due = RowSpeech::DueState::None;
     };
 

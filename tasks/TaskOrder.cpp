@@ -1,6 +1,7 @@
 #include "tasks/TaskOrder.h"
 #include "platform/DateTexts.h"
 #include "platform/TextCodec.h"
+#include "tasks/RowTexts.h"
 #include "tasks/TaskModel.h"
 #include <QHash>
 #include <algorithm>
@@ -29,10 +30,10 @@ static QString sentinel(bool noTerminSortEnd)
 
 QString SortKey(const TaskRow &row, bool noTerminSortEnd)
 {
-    const QByteArray &termin = row.SubItems.value(TaskRow::Termin);
-    if (termin.isEmpty())
-        return sentinel(noTerminSortEnd);
-    return DateTexts::SortKey(DateTexts::StrToDate(TextCodec::decode(termin)));
+    // A due date that does not read sorts as none, as it is shown: one such
+    // row must not keep the rest of the list out of order.
+    const std::optional<QDate> due = RowTexts::DueDate(row);
+    return due ? DateTexts::SortKey(*due) : sentinel(noTerminSortEnd);
 }
 
 int ListView1Compare(const TaskRow &a, const TaskRow &b, bool noTerminSortEnd)
@@ -59,7 +60,7 @@ void SortRows(TaskModel &model, bool noTerminSortEnd)
         const QByteArray &termin = r.SubItems.value(TaskRow::Termin);
         auto known = keyOfText.constFind(termin);
         if (known == keyOfText.cend())
-            known = keyOfText.insert(termin, SortKey(r, noTerminSortEnd));   // may raise before anything moved
+            known = keyOfText.insert(termin, SortKey(r, noTerminSortEnd));
         keys.append(*known);
     }
     QList<int> order(rows.size());

@@ -11,15 +11,13 @@ namespace TaskOrder {
 int CompareText(const QString &s1, const QString &s2);
 
 // The key a row sorts by: "yyyy<sep>mm<sep>dd" of its due date, or the
-// sentinel "2100.01.01" / "1900.01.01" when it has none. Raises EConvertError
-// when the due date is no date.
+// sentinel "2100.01.01" / "1900.01.01" when it has none or its due date does
+// not read.
 QString SortKey(const TaskRow &row, bool noTerminSortEnd);
 
 // The comparison of two rows: negative when a goes first.
 int ListView1Compare(const TaskRow &a, const TaskRow &b, bool noTerminSortEnd);
 
-// Sorts all rows in place; rows that compare equal keep their order. When a
-// due date does not convert, the rows keep their previous order and the
-// EConvertError is raised.
+// Sorts all rows in place; rows that compare equal keep their order.
 void SortRows(TaskModel &model, bool noTerminSortEnd);
 }

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 #include <clocale>
+#include <cstring>
 #include <locale.h>
 
 using namespace DateTexts;
@@ -143,7 +144,12 @@ private slots:
         QTest::newRow("five-digit year") << sk << QStringLiteral("07.05.20245") << QDate();
         QTest::newRow("three-digit day") << sk << QStringLiteral("007.05.2024") << QDate();
         QTest::newRow("en_US order") << QByteArray("%m/%d/%Y") << QStringLiteral("12/31/2026") << day(2026, 12, 31);
-        QTest::newRow("en_US wrong order") << QByteArray("%m/%d/%Y") << QStringLiteral("31/12/2026") << QDate();
+        QTest::newRow("en_US, day first reads one way") << QByteArray("%m/%d/%Y") << QStringLiteral("31/12/2026") << day(2026, 12, 31);
+        QTest::newRow("other form, two-digit year") << QByteArray("%m/%d/%Y") << QStringLiteral("25.12.26") << QDate();
+        QTest::newRow("other form, no such day") << QByteArray("%m/%d/%Y") << QStringLiteral("31.04.2026") << QDate();
+        QTest::newRow("other form, month 13 either way") << sk << QStringLiteral("13/13/2026") << QDate();
+        QTest::newRow("other form, trailing garbage") << sk << QStringLiteral("2026-12-25x") << QDate();
+        QTest::newRow("slashes, same either way") << sk << QStringLiteral("05/05/2026") << day(2026, 5, 5);
         QTest::newRow("trailing dot left out") << QByteArray("%Y.%m.%d.") << QStringLiteral("2024.5.7") << day(2024, 5, 7);
         QTest::newRow("ko without blanks") << QByteArray("%Y년 %m월 %d일") << QStringLiteral("2024년5월7일") << day(2024, 5, 7);
         QTest::newRow("blank separator needs a blank") << QByteArray("%d %m %Y") << QStringLiteral("07052024") << QDate();
@@ -185,7 +191,9 @@ private slots:
         QTest::newRow("minute 60") << h24 << QStringLiteral("12:60") << QTime();
         QTest::newRow("second 60") << h24 << QStringLiteral("12:00:60") << QTime();
         QTest::newRow("hour alone") << h24 << QStringLiteral("7") << QTime();
-        QTest::newRow("marker under 24-hour") << h24 << QStringLiteral("7:30:00 PM") << QTime();
+        QTest::newRow("12-hour text under 24-hour") << h24 << QStringLiteral("7:30:00 PM") << QTime(19, 30);
+        QTest::newRow("12-hour text without seconds") << h24 << QStringLiteral("07:30 am") << QTime(7, 30);
+        QTest::newRow("hour 13 with marker under 24-hour") << h24 << QStringLiteral("13:30:00 PM") << QTime();
         QTest::newRow("too many parts") << h24 << QStringLiteral("07:30:00:00") << QTime();
         QTest::newRow("empty") << h24 << QString() << QTime();
         QTest::newRow("letters") << h24 << QStringLiteral("x") << QTime();
@@ -260,6 +268,11 @@ private slots:
         QTest::newRow("bad date") << QStringLiteral("31.02.2024 07:30:00") << QDateTime();
         QTest::newRow("time alone") << QStringLiteral("07:30:00") << QDateTime();
         QTest::newRow("empty") << QString() << QDateTime();
+        QTest::newRow("other date, current time") << QStringLiteral("2024-05-17 07:30:00") << QDateTime(d, QTime(7, 30));
+        QTest::newRow("current date, other time") << QStringLiteral("17.05.2024 07:30:00 PM") << QDateTime(d, QTime(19, 30));
+        QTest::newRow("other date alone") << QStringLiteral("05/17/2024") << QDateTime(d, QTime(0, 0));
+        QTest::newRow("other date read two ways") << QStringLiteral("05/04/2024 07:30:00") << QDateTime();
+        QTest::newRow("other date, bad time") << QStringLiteral("2024-05-17 7 o'clock") << QDateTime();
     }
     void readDateTimes()
     {
@@ -275,6 +288,65 @@ private slots:
         } catch (const EConvertError &e) {
             QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid date and time").arg(text));
         }
+    }
+
+    // A person's alarm written under one session's regional settings and read
+    // under another's: every writer x reader pair, for a date that reads one
+    // way only, one that reads the same both ways and one that does not.
+    void readAcrossRegions_data()
+    {
+        QTest::addColumn<QByteArray>("writerDate");
+        QTest::addColumn<QByteArray>("writerTime");
+        QTest::addColumn<QByteArray>("readerDate");
+        QTest::addColumn<QByteArray>("readerTime");
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QDateTime>("expected");
+        struct Region {
+            const char *name, *date, *time;
+            bool slashes;
+        };
+        const Region regions[] = {
+            {"sk_SK", "%d.%m.%Y", "%H:%M:%S", false}, {"cs_CZ", "%-d.%-m.%Y", "%H:%M:%S", false},
+            {"en_US", "%m/%d/%Y", "%r", true},        {"en_GB", "%d/%m/%y", "%T", true},
+            {"sv_SE", "%Y-%m-%d", "%H:%M:%S", false}, {"nl_NL", "%d-%m-%y", "%T", false},
+        };
+        const QDateTime oneWay(day(2026, 12, 25), QTime(19, 30, 5));
+        const QDateTime sameBothWays(day(2026, 5, 5), QTime(12, 0));
+        const QDateTime twoWays(day(2026, 4, 3), QTime(7, 5));
+        for (const Region &w : regions) {
+            for (const Region &r : regions) {
+                const auto row = [&](const char *what, const QDateTime &moment, const QDateTime &expected) {
+                    QTest::addRow("%s written, %s read, %s", w.name, r.name, what)
+                        << QByteArray(w.date) << QByteArray(w.time) << QByteArray(r.date) << QByteArray(r.time)
+                        << moment << expected;
+                };
+                row("one way", oneWay, oneWay);
+                row("same both ways", sameBothWays, sameBothWays);
+                // 04/03/2026 of a month-first writer is 4 March to a
+                // day-first reader whose own form it is; under any other form
+                // it reads two ways and not at all.
+                QDateTime expected = twoWays;
+                if (w.slashes && std::strcmp(w.name, r.name) != 0)
+                    expected = r.slashes ? QDateTime(day(2026, 3, 4), twoWays.time()) : QDateTime();
+                row("two ways", twoWays, expected);
+            }
+        }
+    }
+    void readAcrossRegions()
+    {
+        QFETCH(QByteArray, writerDate);
+        QFETCH(QByteArray, writerTime);
+        QFETCH(QByteArray, readerDate);
+        QFETCH(QByteArray, readerTime);
+        QFETCH(QDateTime, moment);
+        QFETCH(QDateTime, expected);
+        setFormats(makeFormats(writerDate.constData(), writerTime.constData()));
+        const QString date = DateToStr(moment.date());
+        const QString time = TimeToStr(moment.time());
+        setFormats(makeFormats(readerDate.constData(), readerTime.constData()));
+        QCOMPARE(ReadDateTime(date + QLatin1Char(' ') + time), expected.isValid() ? std::optional(expected) : std::nullopt);
+        QCOMPARE(ReadDate(date), expected.isValid() ? std::optional(expected.date()) : std::nullopt);
+        QCOMPARE(ReadTime(time), std::optional(moment.time()));
     }
 
     // Clock times skipped or repeated by a daylight-saving change: the moment

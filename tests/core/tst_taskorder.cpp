@@ -87,6 +87,19 @@ private slots:
             << QByteArray("%d.%m.%Y") << false
             << QList<TaskRow>{row("z", "05.05.2025"), row("x", "01.01.2025"), row("a", "05.05.2025"), row("m", "05.05.2025")}
             << QStringList{"x", "z", "a", "m"};
+
+        // A due date that does not read sorts as none, as it is shown; one
+        // written under another region's settings sorts by its date.
+        const QList<TaskRow> unreadable = {row("c", "03.01.2025"), row("bad", "31.02.2025"), row("a", "01.01.2025"),
+                                           row("none", "")};
+        QTest::newRow("unreadable with the undated, first") << QByteArray("%d.%m.%Y") << false << unreadable
+                                                            << QStringList{"bad", "none", "a", "c"};
+        QTest::newRow("unreadable with the undated, last") << QByteArray("%d.%m.%Y") << true << unreadable
+                                                           << QStringList{"a", "c", "bad", "none"};
+        QTest::newRow("other regions' dates")
+            << QByteArray("%d.%m.%Y") << false
+            << QList<TaskRow>{row("c", "03.01.2025"), row("iso", "2025-01-02"), row("us", "12/31/2024")}
+            << QStringList{"us", "iso", "c"};
     }
     void sort()
     {
@@ -101,16 +114,6 @@ private slots:
         QCOMPARE(captions(model), order);
     }
 
-    void failedSortLeavesTheOrder()
-    {
-        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
-        TaskModel model;
-        model.replaceAll({row("c", "03.01.2025"), row("a", "01.01.2025"), row("bad", "2025-01-02"), row("b", "02.01.2025")});
-        const quint64 revision = model.revision();
-        QVERIFY_THROWS_EXCEPTION(EConvertError, TaskOrder::SortRows(model, false));
-        QCOMPARE(captions(model), (QStringList{"c", "a", "bad", "b"}));
-        QCOMPARE(model.revision(), revision);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestTaskOrder)

@@ -360,19 +360,23 @@ private slots:
         QVERIFY2(errorLog().contains(QLatin1String("EConvertError")), qPrintable(errorLog()));
     }
 
-    void failingRebuildAfterSnoozeIsDroppedSilently()
+    void rebuildAfterSnoozeLeavesOutOnlyAnUnreadableAlarm()
     {
-        // Texts stored under another date format no longer convert.
+        // An alarm text that reads in no form; it came in after the start.
         TaskRow stale = Form1->Tasks->row(0);
-        stale.SubItems[TaskRow::AlarmDate] = "2024-03-15";
+        stale.SubItems[TaskRow::AlarmDate] = "2024-13-15";
         Form1->Tasks->setRow(0, stale);
 
         QCOMPARE(openAndDo([] { AlarmBox->PosunBtn->click(); }), int(QDialog::Accepted));
 
         QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), QStringLiteral("10:22:00"));
-        QVERIFY(!Form1->Alarmy->Active());
-        QCOMPARE(errorBoxes(), 0);
-        QCOMPARE(errorLog(), QString());
+        QVERIFY(Form1->Alarmy->Active());
+        QCOMPARE(schedule(), QStringList{QStringLiteral("1@2024-03-14T10:22:00")});
+        QTRY_COMPARE(m_fixture.boxesSaying(Texts::Builtin(TextId::UnreadableDates).arg(1)), 1);
+        QCOMPARE(errorBoxes(), 1);
+        QVERIFY2(errorLog().contains(QLatin1String("EConvertError - Dates that do not read in the task \"Pay the rent\": "
+                                                   "alarm '2024-13-15 09:00:00'")),
+                 qPrintable(errorLog()));
     }
 
     // The next alarm reuses the window-system window: building it again at

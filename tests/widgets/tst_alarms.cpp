@@ -22,8 +22,11 @@
 #include "support/Errors.h"
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
+#include "support/ErrorLog.h"
+#include "i18n/Texts.h"
 #include "tasks/TaskModel.h"
 #include <QEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -183,6 +186,8 @@ private slots:
         QTest::newRow("time without a date is no alarm") << QList<TaskRow>{task(u"a"_s, {}, u"11:00:00"_s)} << QStringList{};
         QTest::newRow("date without a time is its midnight")
             << QList<TaskRow>{task(u"a"_s, u"18.12.2026"_s, {})} << QStringList{u"0@2026-12-18T00:00:00"_s};
+        QTest::newRow("texts written under another region's settings")
+            << QList<TaskRow>{task(u"a"_s, u"12/18/2026"_s, u"9:00:00 PM"_s)} << QStringList{u"0@2026-12-18T21:00:00"_s};
         QTest::newRow("short fields read")
             << QList<TaskRow>{task(u"a"_s, u"1.2.2027"_s, u"7:05"_s)} << QStringList{u"0@2027-02-01T07:05:00"_s};
         QTest::newRow("past alarm moved up to the rebuild")
@@ -204,38 +209,101 @@ private slots:
         QCOMPARE(schedule(), expected);
     }
 
-    void unconvertibleAlarmStopsTheRebuild_data()
+    // A start with one alarm that does not read: that row alone is left out,
+    // every other alarm rings. The row gets one line in the error log however
+    // often the schedule is rebuilt, and the person is told once.
+    void unreadableAlarmIsLeftOut_data()
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
         QTest::newRow("no such day") << u"31.02.2027"_s << u"09:00:00"_s;
         QTest::newRow("no such time") << u"18.12.2026"_s << u"25:61:00"_s;
-        QTest::newRow("another region's date") << u"12/18/2026"_s << u"9:00:00 AM"_s;
+        QTest::newRow("date read two ways") << u"03/04/2027"_s << u"09:00:00"_s;
     }
 
-    void unconvertibleAlarmStopsTheRebuild()
+    void unreadableAlarmIsLeftOut()
     {
         QFETCH(QString, date);
         QFETCH(QString, time);
-        Form1->Tasks->replaceAll({task(u"due"_s, u"17.12.2026"_s, u"10:00:00"_s), task(u"broken"_s, date, time),
-                                  task(u"after"_s, u"17.12.2026"_s, u"10:00:00"_s)});
-        QVERIFY_THROWS_EXCEPTION(EConvertError, Form1->RebuildAlarms());
-        QVERIFY(!Form1->Alarmy->Active());
-        QVERIFY(!Form1->Alarmy->timerRunning());
-        QVERIFY(!schedule().join(u' ').contains(u"2@"_s));
-
-        // Inactive means silent, also for the due alarm added before the failure.
-        nextCheck(5000);
-        QCOMPARE(m_shown, QStringList{});
-
-        // Once the row is mended, the next rebuild brings both alarms back.
-        TaskRow mended = Form1->Tasks->row(1);
-        mended.SubItems[TaskRow::AlarmDate].clear();
-        Form1->Tasks->setRow(1, mended);
-        Form1->RebuildAlarms();
+        const QString logPath = ProgramFolder() + ErrorLog::FileName;
+        QFile::remove(logPath);
+        TestSupport::writeFile(ProgramFolder() + TaskFile::FileName,
+                               TaskFile::Serialize({task(u"due"_s, u"17.12.2026"_s, u"10:00:00"_s), task(u"broken"_s, date, time),
+                                                    task(u"after"_s, u"17.12.2026"_s, u"10:00:00"_s)}));
+        DestroyWindows();
+        Form1 = new TForm1;
+        Form1->FormCreate();
+        Settings.AlarmSound = false;   // the start read it from the settings file
+        CreateDialogs();
+        AlarmBox->installEventFilter(this);
+        QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T10:23:00"_s}));
         QVERIFY(Form1->Alarmy->Active());
+
+        Form1->show();
+        QTRY_COMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::UnreadableDates).arg(1));
+        Form1->RebuildAlarms();
         nextCheck();
         QCOMPARE(m_shown, (QStringList{u"2:after"_s, u"0:due"_s}));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        const QByteArray log = TestSupport::readFile(logPath);
+        QVERIFY2(log.count("\r\n") == 1, log.constData());
+        QVERIFY2(log.contains(QStringLiteral("EConvertError - Dates that do not read in the task \"broken\": alarm '%1 %2'")
+                                  .arg(date, time).toUtf8()),
+                 log.constData());
+        Form1->hide();
+    }
+
+    // What a start tells of the dates that do not read: a line per undone
+    // row (a done task shows no colour and rings no alarm), the count of
+    // dates in one box; a row that turns up later gets its line, no box.
+    void unreadableDatesAreToldOnce()
+    {
+        const QString logPath = ProgramFolder() + ErrorLog::FileName;
+        QFile::remove(logPath);
+        TestSupport::writeFile(ProgramFolder() + TaskFile::FileName,
+                               TaskFile::Serialize({task(u"fine"_s, u"18.12.2026"_s, u"09:00:00"_s, false, u"2026-12-20"_s),
+                                                    task(u"bad due"_s, {}, {}, false, u"31.02.2026"_s),
+                                                    task(u"same bad due"_s, {}, {}, false, u"31.02.2026"_s),
+                                                    task(u"both"_s, u"32.12.2026"_s, u"09:00:00"_s, false, u"2026-02-31"_s),
+                                                    task(u"done"_s, u"32.12.2026"_s, u"09:00:00"_s, true, u"31.02.2026"_s)}));
+        DestroyWindows();
+        Form1 = new TForm1;
+        Form1->FormCreate();
+        CreateDialogs();
+        AlarmBox->installEventFilter(this);
+        Form1->show();
+        QTRY_COMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::UnreadableDates).arg(4));
+        QCOMPARE(m_fixture.boxes.first().icon, MessageBoxes::Icon::Information);
+        const QStringList expected{
+            u"Dates that do not read in the task \"bad due\": due date '31.02.2026'"_s,
+            u"Dates that do not read in the task \"same bad due\": due date '31.02.2026'"_s,
+            u"Dates that do not read in the task \"both\": due date '2026-02-31'; alarm '32.12.2026 09:00:00'"_s,
+        };
+        const auto loggedMessages = [&] {
+            QStringList messages;
+            for (const QString &line : QString::fromUtf8(TestSupport::readFile(logPath)).split(u"\r\n"_s, Qt::SkipEmptyParts))
+                messages << line.section(u" : EConvertError - "_s, 1);
+            messages.sort();
+            return messages;
+        };
+        QStringList sorted = expected;
+        sorted.sort();
+        QCOMPARE(loggedMessages(), sorted);
+
+        Form1->Tasks->appendRow(task(u"later"_s, u"1.1.20277"_s, u"09:00:00"_s));
+        Form1->RebuildAlarms();
+        Form1->RebuildAlarms();
+        sorted << u"Dates that do not read in the task \"later\": alarm '1.1.20277 09:00:00'"_s;
+        sorted.sort();
+        QCOMPARE(loggedMessages(), sorted);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        // Sorted as undated, the rows that do not read come first.
+        QCOMPARE(schedule(), QStringList{u"4@2026-12-18T09:00:00"_s});
+        Form1->hide();
     }
 
     void missedAlarmFiresAfterTheFirstShow()

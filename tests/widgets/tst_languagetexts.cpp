@@ -111,6 +111,7 @@ QList<Target> targets()
         {T::ListViewAlarm, "spoken alarm", [] { return Form1->Rows().speechTexts().Alarm; }},
         {T::DataFileMerged, "DataFileMergedText", [] { return Messages.DataFileMergedText; }},
         {T::DataFileKept, "DataFileKeptText", [] { return Messages.DataFileKeptText; }},
+        {T::UnreadableDates, "UnreadableDatesText", [] { return Messages.UnreadableDatesText; }},
     };
 }
 

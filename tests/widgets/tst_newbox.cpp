@@ -573,7 +573,7 @@ private slots:
 
         // The failing text's box is ticked, its picker keeps the value it was
         // reset to, and nothing after it is loaded.
-        QTest::newRow("due date") << task(QStringLiteral("t"), QStringLiteral("2024-05-20"), QStringLiteral("21.05.2024"),
+        QTest::newRow("due date") << task(QStringLiteral("t"), QStringLiteral("2024-05-32"), QStringLiteral("21.05.2024"),
                                           QStringLiteral("08:00:00"))
                                   << false << m_today << m_today << QTime(12, 0);
         QTest::newRow("alarm date, preset from the due date")

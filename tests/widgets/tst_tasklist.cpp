@@ -15,6 +15,7 @@
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
@@ -151,7 +152,10 @@ private slots:
                             {"yesterday", dayText(-1), RowColours::Overdue},
                             {"today", dayText(0), RowColours::DueToday},
                             {"tomorrow", dayText(1), RowColours::Later},
-                            {"no date text", QStringLiteral("2024-05-17"), RowColours::Undated}};
+                            {"no date text", QStringLiteral("2024-05-32"), RowColours::Undated},
+                            {"date read two ways", QStringLiteral("05/04/2024"), RowColours::Undated},
+                            {"yesterday, another region's form", QStringLiteral("2024-05-16"), RowColours::Overdue},
+                            {"tomorrow, another region's form", QStringLiteral("05/18/2024"), RowColours::Later}};
         for (const Due &d : dues) {
             QTest::addRow("open, %s", d.name) << false << d.text << d.colour << false;
             QTest::addRow("done, %s", d.name) << true << d.text << RowColours::Done << true;
@@ -297,19 +301,24 @@ private slots:
         QCOMPARE(fileRows().size(), 1);
     }
 
-    void unconvertibleDueDateIsReportedOnce()
+    // Painting never raises: a due date that does not read is drawn as none,
+    // with no box and no line in the error log however often it is drawn
+    // (the start-up tells of it), and the other rows are drawn and saved.
+    void unreadableDueDateIsDrawnQuietly()
     {
+        QFile::remove(ProgramFolder() + QStringLiteral("error.log"));
         Form1->Tasks->replaceAll({dueTask(QStringLiteral("odd date"), QStringLiteral("31.02.2024")),
                                   dueTask(QStringLiteral("fine"), dayText(0))});
         repaint();
         repaint();
         Form1->Tasks->setData(Form1->Tasks->index(1, 0), Qt::Checked, Qt::CheckStateRole);
         repaint();
-        QCOMPARE(errorBoxes(), 1);
-        QCOMPARE(fileRows().size(), 2);   // the other rows are still drawn and saved
+        QCOMPARE(m_fixture.boxes.size(), 0);
+        QCOMPARE(fileRows().size(), 2);
         QVERIFY(fileRows().value(1).Checked);
-        const QByteArray log = readFile(ProgramFolder() + QStringLiteral("error.log"));
-        QCOMPARE(log.count("EConvertError - '31.02.2024'"), 1);
+        QCOMPARE(fileRows().value(0).SubItems.value(TaskRow::Termin), QByteArray("31.02.2024"));
+        QVERIFY(!QFile::exists(ProgramFolder() + QStringLiteral("error.log")));
+        QVERIFY(pixelsNear(grab(), textRect(0), RowColours::Undated) > 10);
     }
 
     void failedSaveIsReportedOncePerKind()
