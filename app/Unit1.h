@@ -107,7 +107,9 @@ private:
     bool FormClose();
     void WriteWindowAndSettings();
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
-    void ListView1AfterPaint();
+    // Saves the rows at the end of the present event (see the definition).
+    void SaveSoon();
+    void RetryFailedSave();
     void buildCommands();
     // The selected row; with none, says so and gives -1.
     int SelectedRowOrReport();
@@ -116,6 +118,8 @@ private:
     // The data file's saver, kept across saves so that it knows what it wrote.
     TaskSaver &saver(const QString &path);
     std::unique_ptr<TaskSaver> m_saver;
+    bool m_savePending = false;
+    bool m_saveFailed = false;   // the last save failed: Timer1 tries again
     bool m_minimizeToTray = true;
     bool m_inTray = false;
 };
