@@ -61,6 +61,7 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::ListViewOverdue, u"MainDialog", u"ListViewOverdue", u"po termíne"},
     {T::ListViewDueToday, u"MainDialog", u"ListViewDueToday", u"termín dnes"},
     {T::ListViewAlarm, u"MainDialog", u"ListViewAlarm", u"alarm %1 o %2"},
+    {T::AlarmBadAmount, u"AlarmDialog", u"LabelBadAmount", u"Zadajte platný počet"},
 }};
 
 constexpr bool inOrder()

@@ -30,6 +30,8 @@ enum class TextId {
     NewTitle, EditTitle, Error, NonSelectTask, ExitApp,
     // MainDialog: what a screen reader says of the list and its rows
     ListViewName, ToolBarName, ListViewDone, ListViewDue, ListViewOverdue, ListViewDueToday, ListViewAlarm,
+    // AlarmDialog: a snooze amount that gives no moment
+    AlarmBadAmount,
     Count
 };
 

@@ -109,6 +109,7 @@ QList<Target> targets()
         {T::ListViewOverdue, "spoken overdue", [] { return Form1->Rows().speechTexts().Overdue; }},
         {T::ListViewDueToday, "spoken due today", [] { return Form1->Rows().speechTexts().DueToday; }},
         {T::ListViewAlarm, "spoken alarm", [] { return Form1->Rows().speechTexts().Alarm; }},
+        {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox->BadAmount->text(); }},
     };
 }
 
