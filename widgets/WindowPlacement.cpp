@@ -1,7 +1,50 @@
 #include "widgets/WindowPlacement.h"
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+namespace {
+// The frame the window system gives a window, as the distances from its
+// client area; null when none is known yet.
+QMargins knownFrame(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+bool isFixedSize(const QWidget *window) { return window->minimumSize() == window->maximumSize(); }
+}
+
+QMargins FrameOf(const QWidget *window)
+{
+    const QMargins own = knownFrame(window);
+    if (!own.isNull())
+        return own;
+    // Our windows all carry the same title bar and sides, so another one
+    // that has been on the screen (the main window, an earlier dialog)
+    // tells what this one will get; best one of the same kind, as a window
+    // that can be resized may have a handle along its bottom edge.
+    const bool fixed = isFixedSize(window);
+    QMargins otherKind;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == window || other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip)
+            continue;
+        const QMargins borrowed = knownFrame(other);
+        if (borrowed.isNull())
+            continue;
+        if (isFixedSize(other) == fixed)
+            return borrowed;
+        if (otherKind.isNull())
+            otherKind = borrowed;
+    }
+    // A window of fixed size has no handle: its bottom edge is as wide as its sides.
+    if (fixed)
+        otherKind.setBottom(otherKind.left());
+    return otherKind;
+}
 
 void CentreOnPrimaryScreen(QWidget *window)
 {
@@ -9,6 +52,12 @@ void CentreOnPrimaryScreen(QWidget *window)
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QSize outer = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    const QMargins frame = FrameOf(window);
+    const QSize outer = window->size().grownBy(frame);
+    QPoint place(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    // Until the window system has framed it once, a window is placed by its
+    // client area; from then on by its frame.
+    if (knownFrame(window).isNull())
+        place += QPoint(frame.left(), frame.top());
+    window->move(place);
 }
