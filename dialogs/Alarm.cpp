@@ -187,9 +187,11 @@ void TAlarmBox::closeEvent(QCloseEvent *event)
     // alarm comes back in the default five minutes rather than being lost;
     // there is no window left to refuse it in. Hidden, not closed, as done()
     // keeps the window-system window.
-    event->ignore();
-    if (!isVisible())
+    if (!isVisible()) {
+        QDialog::closeEvent(event);
         return;
+    }
+    event->ignore();
     const QDateTime moment = Snooze::NewMomentOrDefault(Clock::now(), Edit1->text(), unitShown());
     done(Accepted);
     Guarded([&] { snoozeTo(moment); });
