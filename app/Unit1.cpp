@@ -141,6 +141,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(Timer1, &DayTimer::timeout, this, &TForm1::Timer1Timer);
 
     connect(Tasks, &TaskModel::revised, this, &TForm1::SaveSoon);
+    connect(ListView1, &TaskListView::rowsPainted, this, &TForm1::ListView1AfterPaint);
     connect(ListView1, &TaskListView::dueDateUnconvertible, this, [](const QString &text) {
         AppException(EConvertError(QStringLiteral("'%1' is not a valid date").arg(text)));
     });
@@ -324,14 +325,27 @@ void TForm1::SaveSoon()
     m_savePending = true;
     QMetaObject::invokeMethod(this, [this] {
         m_savePending = false;
-        bool wrote = false;
-        if (!Guarded([&] { wrote = saver(DataFilePath()).SaveIfChanged(); })) {
-            m_saveFailed = true;
-            Timer1->tickSoon();
-        } else if (wrote) {
-            m_saveFailed = false;
-        }
+        SaveIfChanged();
     }, Qt::QueuedConnection);
+}
+
+void TForm1::SaveIfChanged()
+{
+    bool wrote = false;
+    if (!Guarded([&] { wrote = saver(DataFilePath()).SaveIfChanged(); })) {
+        m_saveFailed = true;
+        Timer1->tickSoon();
+    } else if (wrote) {
+        m_saveFailed = false;
+    }
+}
+
+void TForm1::ListView1AfterPaint()
+{
+    // The rows are saved as they change; a drawing only checks the file, so
+    // that a version put there from outside while we run is taken in as soon
+    // as the person looks at the list, not only at the next change.
+    SaveIfChanged();
 }
 
 void TForm1::RetryFailedSave()

@@ -109,6 +109,8 @@ private:
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
     // Saves the rows at the end of the present event (see the definition).
     void SaveSoon();
+    void SaveIfChanged();
+    void ListView1AfterPaint();
     void RetryFailedSave();
     void buildCommands();
     // The selected row; with none, says so and gives -1.

@@ -326,13 +326,10 @@ private slots:
         repaint();
         QCOMPARE(QFileInfo(dataPath()).lastModified(), written);
 
-        // Drawing leaves a file changed behind our back alone; the next
-        // change writes it.
+        // A file changed behind our back is written again.
         writeFile(dataPath(), TaskFile::Serialize({}));
         repaint();
-        QCOMPARE(fileRows().size(), 0);
-        Form1->Tasks->setData(Form1->Tasks->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-        QTRY_COMPARE(fileRows().size(), 1);
+        QCOMPARE(fileRows().size(), 1);
     }
 
     void unconvertibleDueDateIsReportedOnce()
