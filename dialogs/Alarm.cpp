@@ -23,6 +23,8 @@
 namespace {
 // Filled at each alarm; no language changes them.
 const QString DatePlaceholder = QStringLiteral("datum");
+// The note that refuses a snooze amount.
+const QColor RefusalColour{192, 0, 0};
 // In the order of the snooze units: minutes, hours, days, months, years.
 constexpr TextId UnitTexts[] = {TextId::ComboSnoozeMin, TextId::ComboSnoozeHour, TextId::ComboSnoozeDay,
                                 TextId::ComboSnoozeMonth, TextId::ComboSnoozeYear};
@@ -90,7 +92,7 @@ TAlarmBox::TAlarmBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(
     BadAmount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     BadAmount->setGeometry(198, 14, 120, 38);
     QPalette warning = BadAmount->palette();
-    warning.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    warning.setColor(QPalette::WindowText, RefusalColour);
     BadAmount->setPalette(warning);
     BadAmount->hide();
     connect(Edit1, &QLineEdit::textEdited, BadAmount, &QWidget::hide);
