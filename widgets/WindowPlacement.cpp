@@ -1,6 +1,7 @@
 #include "widgets/WindowPlacement.h"
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -51,6 +52,11 @@ void CentreOnPrimaryScreen(QWidget *window)
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // A layout that sizes its window does so when it is next activated,
+    // which for a window being shown may be after this: the size to centre
+    // is the one it is about to take.
+    if (QLayout *layout = window->layout())
+        layout->activate();
     const QRect area = screen->geometry();
     const QMargins frame = FrameOf(window);
     const QSize outer = window->size().grownBy(frame);
