@@ -21,8 +21,10 @@ bool isFixedSize(const QWidget *window) { return window->minimumSize() == window
 
 QMargins FrameOf(const QWidget *window)
 {
+    // A frame is known once it has its title bar: while the window system
+    // is still framing a window, Qt may see it without.
     const QMargins own = knownFrame(window);
-    if (!own.isNull())
+    if (own.top() > 0)
         return own;
     // Our windows all carry the same title bar and sides, so another one
     // that has been on the screen (the main window, an earlier dialog)
@@ -34,7 +36,7 @@ QMargins FrameOf(const QWidget *window)
         if (other == window || other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip)
             continue;
         const QMargins borrowed = knownFrame(other);
-        if (borrowed.isNull())
+        if (borrowed.top() <= 0)
             continue;
         if (isFixedSize(other) == fixed)
             return borrowed;
@@ -60,10 +62,9 @@ void CentreOnPrimaryScreen(QWidget *window)
     const QRect area = screen->geometry();
     const QMargins frame = FrameOf(window);
     const QSize outer = window->size().grownBy(frame);
-    QPoint place(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    // Until the window system has framed it once, a window is placed by its
-    // client area; from then on by its frame.
-    if (knownFrame(window).isNull())
-        place += QPoint(frame.left(), frame.top());
-    window->move(place);
+    const QPoint frameTopLeft(area.x() + (area.width() - outer.width()) / 2,
+                              area.y() + (area.height() - outer.height()) / 2);
+    // Placed by its client area: move() places the frame only once Qt has
+    // learnt the frame, which it may be learning while the window is shown.
+    window->setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), window->size()));
 }
