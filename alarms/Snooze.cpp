@@ -90,4 +90,13 @@ QDateTime NewMoment(const QDateTime &now, const QString &amountText, int unit)
     return result;
 }
 
+QDateTime NewMomentOrDefault(const QDateTime &now, const QString &amountText, int unit)
+{
+    try {
+        return NewMoment(now, amountText, unit);
+    } catch (const EConvertError &) {
+        return NewMoment(now, QString::number(DefaultAmount), DefaultUnit);
+    }
+}
+
 }

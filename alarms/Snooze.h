@@ -20,4 +20,13 @@ QDateTime NewMoment(const QDateTime &now, const QString &amountText, int unit);
 
 // The amount conversion on its own, with the same rules and failure.
 int ParseAmount(const QString &amountText);
+
+// What the alarm window offers until the person types another amount.
+inline constexpr int DefaultAmount = 5;
+inline constexpr Unit DefaultUnit = Minutes;
+
+// NewMoment, or when the amount and unit give none, DefaultAmount of
+// DefaultUnit: for an answer that cannot be refused, which must not lose
+// the alarm. Never raises for `now` within the years 1 to 9999.
+QDateTime NewMomentOrDefault(const QDateTime &now, const QString &amountText, int unit);
 }

@@ -145,6 +145,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window)
     Timer1 = new DayTimer(this);
     connect(Timer1, &DayTimer::timeout, this, &TForm1::Timer1Timer);
 
+    connect(Tasks, &TaskModel::revised, this, &TForm1::SaveSoon);
     connect(ListView1, &TaskListView::rowsPainted, this, &TForm1::ListView1AfterPaint);
     connect(ListView1, &TaskListView::doubleClickedAnywhere, this, &TForm1::ListView1DblClick);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
@@ -358,9 +359,55 @@ void TForm1::TellKeptCopy(const TaskFile::KeptCopy &kept)
 
 void TForm1::SaveTasks(const QString &path) { saver(path).Save(); }
 
+void TForm1::SaveSoon()
+{
+    // Every change is written as it is made, whether the window is shown,
+    // hidden in the tray or minimized: a change that waited for the list to
+    // be drawn would be lost with a crash or a killed session. Queued, so
+    // that one operation's several row changes (append, sort, ...) give one
+    // write; failures are reported once per kind by the saver.
+    if (m_savePending)
+        return;
+    m_savePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_savePending = false;
+        SaveIfChanged();
+    }, Qt::QueuedConnection);
+}
+
+void TForm1::SaveIfChanged()
+{
+    bool wrote = false;
+    if (!Guarded([&] { wrote = saver(DataFilePath()).SaveIfChanged(); })) {
+        m_saveFailed = true;
+        Timer1->tickSoon();
+    } else if (wrote) {
+        m_saveFailed = false;
+    }
+}
+
 void TForm1::ListView1AfterPaint()
 {
-    Guarded([this] { saver(DataFilePath()).SaveIfChanged(); });
+    // The rows are saved as they change; a drawing only checks the file, so
+    // that a version put there from outside while we run is taken in as soon
+    // as the person looks at the list, not only at the next change.
+    SaveIfChanged();
+}
+
+void TForm1::RetryFailedSave()
+{
+    // A change whose save failed (the folder not writable, the disk full)
+    // is written once the cause is gone, without waiting for another change:
+    // tried again at each tick soon after, a second apart. The failure was
+    // reported when it happened; the exit reports it again.
+    if (!m_saveFailed)
+        return;
+    try {
+        saver(DataFilePath()).Save();
+        m_saveFailed = false;
+    } catch (const Exception &) {
+        Timer1->tickSoon();
+    }
 }
 
 const TaskModel &TForm1::Rows() const { return *Tasks; }
@@ -634,6 +681,7 @@ void TForm1::Timer1Timer()
             HideToTray();
             Lifecycle.MinimizeOnStart = false;
         }
+        RetryFailedSave();
     });
 }
 
@@ -737,7 +785,9 @@ void TForm1::MenuDelClick()
     if (row < 0)
         return;
     const TaskRow &r = Tasks->row(row);
-    DelBox->HandOver.DeleteText = RowTexts::DueText(r) + QStringLiteral(" - ") + RowTexts::Text(r);
+    // An undated task is asked about by its text alone, not after a dash.
+    const QString due = RowTexts::DueText(r);
+    DelBox->HandOver.DeleteText = due.isEmpty() ? RowTexts::Text(r) : due + QStringLiteral(" - ") + RowTexts::Text(r);
     DelBox->exec();
 }
 

@@ -115,11 +115,15 @@ private:
     bool FormClose();
     void WriteWindowAndSettings();
     void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
+    // Saves the rows at the end of the present event (see the definition).
+    void SaveSoon();
+    void SaveIfChanged();
     void ListView1AfterPaint();
     // Logs each row whose dates do not read, once per run; the first time a
     // run finds any, tells the person how many, once. `unreadableAlarms`:
     // the rows, in order, whose alarm the rebuild could not read.
     void ReportUnreadableDates(const QList<int> &unreadableAlarms);
+    void RetryFailedSave();
     void buildCommands();
     // The selected row; with none, says so and gives -1.
     int SelectedRowOrReport();
@@ -133,6 +137,8 @@ private:
     // the rows in order and tells the person where the copy is.
     void TellKeptCopy(const TaskFile::KeptCopy &kept);
     bool m_sessionEnded = false;
+    bool m_savePending = false;
+    bool m_saveFailed = false;   // the last save failed: Timer1 tries again
     bool m_minimizeToTray = true;
     bool m_inTray = false;
     QSet<QString> m_loggedUnreadable;

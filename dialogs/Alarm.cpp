@@ -10,6 +10,7 @@
 #include "tasks/TaskModel.h"
 #include "widgets/TUpDown.h"
 #include "widgets/WindowPlacement.h"
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -22,7 +23,8 @@
 namespace {
 // Filled at each alarm; no language changes them.
 const QString DatePlaceholder = QStringLiteral("datum");
-const QString DefaultAmount = QStringLiteral("5");
+// The note that refuses a snooze amount.
+const QColor RefusalColour{192, 0, 0};
 // In the order of the snooze units: minutes, hours, days, months, years.
 constexpr TextId UnitTexts[] = {TextId::ComboSnoozeMin, TextId::ComboSnoozeHour, TextId::ComboSnoozeDay,
                                 TextId::ComboSnoozeMonth, TextId::ComboSnoozeYear};
@@ -59,7 +61,7 @@ TAlarmBox::TAlarmBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(
     Label2->setPalette(face);
 
     GroupBox1 = new QGroupBox(this);
-    Edit1 = new QLineEdit(DefaultAmount, GroupBox1);
+    Edit1 = new QLineEdit(QString::number(Snooze::DefaultAmount), GroupBox1);
     UpDown1 = new TUpDown(Edit1, AmountMinimum, AmountMaximum, GroupBox1);
     ComboBox1 = new QComboBox(GroupBox1);
     for (int i = 0; i < int(std::size(UnitTexts)); ++i)
@@ -68,7 +70,7 @@ TAlarmBox::TAlarmBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(
     PosunBtn = new QPushButton(this);
     PotvrdBtn = new QPushButton(this);
     PotvrdBtn->setDefault(true);
-    connect(PosunBtn, &QPushButton::clicked, this, [this] { closeAndRun(&TAlarmBox::PosunBtnClick); });
+    connect(PosunBtn, &QPushButton::clicked, this, &TAlarmBox::snoozeClicked);
     connect(PotvrdBtn, &QPushButton::clicked, this, [this] { closeAndRun(&TAlarmBox::PotvrdBtnClick); });
 
     // Positions as designed. The one text that sits tight above another is
@@ -82,6 +84,18 @@ TAlarmBox::TAlarmBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(
     Edit1->setGeometry(14, 22, 50, 21);
     UpDown1->setGeometry(64, 22, 12, 21);
     ComboBox1->setGeometry(91, 22, 99, 21);
+    // Beside the unit, in the group's free right part; a longer text of a
+    // language takes a second line rather than being cut.
+    BadAmount = new QLabel(GroupBox1);
+    BadAmount->setTextFormat(Qt::PlainText);
+    BadAmount->setWordWrap(true);
+    BadAmount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    BadAmount->setGeometry(198, 14, 120, 38);
+    QPalette warning = BadAmount->palette();
+    warning.setColor(QPalette::WindowText, RefusalColour);
+    BadAmount->setPalette(warning);
+    BadAmount->hide();
+    connect(Edit1, &QLineEdit::textEdited, BadAmount, &QWidget::hide);
     PosunBtn->setGeometry(166, 229 + push, 75, 25);
     PotvrdBtn->setGeometry(254, 229 + push, 75, 25);
     setFixedSize(DesignedClientWidth, DesignedClientHeight + push);
@@ -102,6 +116,7 @@ void TAlarmBox::ApplyTexts(const TextLookup &text)
         ComboBox1->setItemText(i, text(UnitTexts[i]));
     PosunBtn->setText(text(TextId::ButtonSnooze));
     PotvrdBtn->setText(text(TextId::ButtonConfirm));
+    BadAmount->setText(text(TextId::AlarmBadAmount));
     // A screen reader hears which task the alarm is about (see FormShow).
     Label2->setAccessibleName(text(TextId::NewEditLabel).simplified());
     m_speech = RowSpeechTexts::From(text);
@@ -122,8 +137,8 @@ void TAlarmBox::done(int result)
     // QDialog::done() closes the window, and a closed window loses its
     // window-system window: every alarm would build it afresh, a good part of
     // the time from the alarm's moment to the window on the screen on a busy
-    // machine. Hiding ends exec() all the same. The title-bar close still
-    // goes through the close event; the next alarm then builds it again.
+    // machine. Hiding ends exec() all the same; the title-bar close hides it
+    // too (closeEvent).
     setResult(result);
     hide();
     emit finished(result);
@@ -157,6 +172,7 @@ void TAlarmBox::FormShow()
     setAccessibleDescription(announcement);
     PotvrdBtn->setAccessibleDescription(announcement);
     ComboBox1->setCurrentIndex(Snooze::Minutes);
+    BadAmount->hide();
     if (Settings.AlarmSound)
         PlayAlarmSound(WavePlayer1, Settings.AlarmSoundFile);
     PotvrdBtn->setFocus();
@@ -164,14 +180,48 @@ void TAlarmBox::FormShow()
 
 void TAlarmBox::keyPressEvent(QKeyEvent *event)
 {
-    // Esc answers the alarm with Snooze, as the cancel button does; only the
-    // title-bar close leaves the alarm unanswered (reject, no handler).
+    // Esc answers the alarm with Snooze, as the cancel button does.
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
         PosunBtn->click();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TAlarmBox::closeEvent(QCloseEvent *event)
+{
+    // Closed by its frame (or by the window system) the alarm is snoozed by
+    // the amount and unit shown, never left unanswered: the alarm has left
+    // the schedule as it fired. Should the amount shown give no moment, the
+    // alarm comes back in the default five minutes rather than being lost;
+    // there is no window left to refuse it in. Hidden, not closed, as done()
+    // keeps the window-system window.
+    if (!isVisible()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    const QDateTime moment = Snooze::NewMomentOrDefault(Clock::now(), Edit1->text(), unitShown());
+    done(Accepted);
+    Guarded([&] { snoozeTo(moment); });
+}
+
+int TAlarmBox::unitShown() const { return qMax(int(Snooze::Minutes), ComboBox1->currentIndex()); }
+
+void TAlarmBox::snoozeClicked()
+{
+    try {
+        (void)Snooze::NewMoment(Clock::now(), Edit1->text(), unitShown());
+    } catch (const EConvertError &) {
+        // Refused here, where the person can mend it: the window and the
+        // alarm stay.
+        BadAmount->show();
+        Edit1->setFocus();
+        Edit1->selectAll();
+        return;
+    }
+    closeAndRun(&TAlarmBox::PosunBtnClick);
 }
 
 void TAlarmBox::closeAndRun(void (TAlarmBox::*handler)())
@@ -193,10 +243,11 @@ void TAlarmBox::PotvrdBtnClick()
 
 void TAlarmBox::PosunBtnClick()
 {
-    // Each showing selects a unit; should a change of the unit texts leave
-    // none, count in minutes, the unit the dialog offers first.
-    const int unit = qMax(int(Snooze::Minutes), ComboBox1->currentIndex());
-    const QDateTime moment = Snooze::NewMoment(Clock::now(), Edit1->text(), unit);
+    snoozeTo(Snooze::NewMoment(Clock::now(), Edit1->text(), unitShown()));
+}
+
+void TAlarmBox::snoozeTo(const QDateTime &moment)
+{
     const int alarmRow = HandOver.AlarmRow;
     if (alarmRow < 0 || alarmRow >= m_list.Rows().count())
         return;

@@ -46,6 +46,7 @@ public:
     QComboBox *ComboBox1 = nullptr;
     QPushButton *PosunBtn = nullptr;
     QPushButton *PotvrdBtn = nullptr;
+    QLabel *BadAmount = nullptr;   // shown while a snooze was refused for its amount
     WavePlayer WavePlayer1;
 
     // The buttons' handlers; a click first closes the dialog with the
@@ -56,6 +57,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormShow();
@@ -63,6 +65,12 @@ private:
     // so that a failing handler still leaves the dialog closed and its
     // error box is not hidden under this topmost window.
     void closeAndRun(void (TAlarmBox::*handler)());
+    // The unit shown; should a change of the unit texts leave none, minutes.
+    int unitShown() const;
+    // The Snooze button: refuses an amount that gives no moment, keeping the
+    // window and the alarm, or closes and snoozes.
+    void snoozeClicked();
+    void snoozeTo(const QDateTime &moment);
 
     TaskList &m_list;
     RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);

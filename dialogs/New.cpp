@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimeEdit>
 
@@ -135,6 +136,12 @@ TNewBox::TNewBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list
     OKBtn->setGeometry(170, 257, 75, 25);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TNewBox::OKBtnPressed);
+    // Ctrl+Enter confirms as in other programs, from any field: in the text
+    // box, where Enter alone breaks the line, too. Keypad Enter matches as well.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *confirm = new QShortcut(keys, this);
+        connect(confirm, &QShortcut::activated, OKBtn, &QPushButton::click);
+    }
 
     CancelBtn = new QPushButton(this);
     CancelBtn->setGeometry(257, 257, 75, 25);

@@ -68,6 +68,7 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::UnreadableDates, u"Message", u"UnreadableDates",
      u"Niektoré dátumy sa nedali prečítať (počet: %1). Tieto úlohy sú zobrazené bez farby termínu a ich alarmy "
      u"nezvonia. Podrobnosti sú v súbore error.log."},
+    {T::AlarmBadAmount, u"AlarmDialog", u"LabelBadAmount", u"Zadajte platný počet"},
 }};
 
 constexpr bool inOrder()

@@ -34,6 +34,8 @@ enum class TextId {
     DataFileMerged, DataFileKept,
     // Message: said once at start when some dates do not read (%1: how many)
     UnreadableDates,
+    // AlarmDialog: a snooze amount that gives no moment
+    AlarmBadAmount,
     Count
 };
 

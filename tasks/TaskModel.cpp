@@ -80,6 +80,9 @@ bool TaskModel::setData(const QModelIndex &index, const QVariant &value, int rol
         if (checked == r.Checked)
             return true;
         r.Checked = checked;
+        // The row is saved as it is ticked, before any drawing could match
+        // its bell to the new state.
+        matchBell(r);
     } else if (role == Qt::EditRole) {
         const QString text = value.toString();
         if (text == TextCodec::decode(r.Caption))
@@ -203,18 +206,23 @@ TaskModel::RowLook TaskModel::look(int i, const QDate &today) const
     return {RowColours::Later, false, DueState::Later};
 }
 
-void TaskModel::PrepareRow(int i)
+bool TaskModel::matchBell(TaskRow &r)
 {
-    TaskRow &r = m_rows[i];
     qint32 wanted = r.ImageIndex;
     if (r.Checked && r.ImageIndex == TaskRow::BellYellow)
         wanted = TaskRow::BellGrey;
     else if (!r.Checked && r.ImageIndex == TaskRow::BellGrey)
         wanted = TaskRow::BellYellow;
-    if (wanted != r.ImageIndex) {
-        r.ImageIndex = wanted;
+    if (wanted == r.ImageIndex)
+        return false;
+    r.ImageIndex = wanted;
+    return true;
+}
+
+void TaskModel::PrepareRow(int i)
+{
+    if (matchBell(m_rows[i]))
         changed();
-    }
 }
 
 void TaskModel::setBellIcons(const QIcon &yellow, const QIcon &grey)

@@ -68,8 +68,18 @@ public:
     // Bumped by every change to the rows; tells a saver whether there is news.
     quint64 revision() const { return m_revision; }
 
+signals:
+    // Any change to the rows' content or order, once per change.
+    void revised();
+
 private:
-    void changed() { ++m_revision; }
+    void changed()
+    {
+        ++m_revision;
+        emit revised();
+    }
+    // The bell's colour follows the done flag (0 <-> 1); true when it changed.
+    static bool matchBell(TaskRow &r);
 
     QList<TaskRow> m_rows;
     QList<QByteArray> m_backing;

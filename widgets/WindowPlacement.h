@@ -1,7 +1,12 @@
 #pragma once
 // Places a window in the middle of the primary screen, frame included.
+#include <QMargins>
+
 class QWidget;
 
-// Before a window's first showing its frame is not known yet and the frame
-// geometry is the client's; from the second showing on it is exact.
+// The window's frame: its own once it has been on the screen; before that
+// the frame of another of our windows that has been, so that the first
+// showing lands where every later one does; none when no window has been.
+QMargins FrameOf(const QWidget *window);
+
 void CentreOnPrimaryScreen(QWidget *window);

@@ -24,6 +24,8 @@ private slots:
     void countsOnTheClockFaceOverDaylightSavingEnd();
     void landsOnClockChangesLikeTheRestOfTheProgram_data();
     void landsOnClockChangesLikeTheRestOfTheProgram();
+    void newMomentOrDefault_data();
+    void newMomentOrDefault();
 };
 
 void TestSnooze::newMoment_data()
@@ -160,6 +162,27 @@ void TestSnooze::landsOnClockChangesLikeTheRestOfTheProgram()
     QVERIFY(moment.isValid());
     QCOMPARE(moment.toUTC(), utc);
     QCOMPARE(DateTexts::StrToDateTime(DateTexts::DateToStr(moment.date()) + u' ' + DateTexts::TimeToStr(moment.time())).toUTC(), utc);
+}
+
+void TestSnooze::newMomentOrDefault_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QDateTime>("expected");
+    const QDateTime fiveMinutes = at(2024, 3, 14, 10, 22);
+    QTest::newRow("amount that converts") << u"2"_s << int(Snooze::Hours) << at(2024, 3, 14, 12, 17);
+    QTest::newRow("letters") << u"abc"_s << int(Snooze::Hours) << fiveMinutes;
+    QTest::newRow("empty") << QString() << int(Snooze::Days) << fiveMinutes;
+    QTest::newRow("past the year 9999") << u"8000"_s << int(Snooze::Years) << fiveMinutes;
+    QTest::newRow("no unit selected") << u"3"_s << -1 << fiveMinutes;
+}
+
+void TestSnooze::newMomentOrDefault()
+{
+    QFETCH(QString, amount);
+    QFETCH(int, unit);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(Snooze::NewMomentOrDefault(at(2024, 3, 14, 10, 17, 42), amount, unit), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSnooze)

@@ -106,3 +106,39 @@ for t in "$before" "$after"; do
 done
 [ -n "$ok" ] || fail "snoozed row is $got, want the alarm at $(date -d "@$((before + 60))" +%H:%M:00)"
 pass "Esc snoozes by the amount typed: the alarm moves to the next minute"
+
+# --- Third run: two alarms due now. A mistyped amount is refused in the
+# window, which stays to take a mended one; closing the window by the window
+# manager snoozes by the default 5 minutes when the amount shown is bad.
+now=$(date +%s)
+adate=$(date -d "@$now" +%d.%m.%Y)
+atime=$(date -d "@$now" +%H:%M:%S)
+datafile make "$dat" "[[\"Prvý alarm\", 0, 0, \"\", \"$adate\", \"$atime\"], [\"Druhý alarm\", 0, 0, \"\", \"$adate\", \"$atime\"]]"
+before=$(date +%s)
+start_until_alarm
+e2e_keys "$alarm" Tab ctrl+a a b c Escape
+e2e_screenshot alarm-bad-amount
+# Still there: the amount, selected for typing anew, takes the mended one.
+e2e_keys "$alarm" 2 Escape
+e2e_wait_no_window "$E2E_TITLE_ALARM" "Esc with a mended amount did not close the alarm window"
+pass "a mistyped amount is refused and the window stays for a mended one"
+
+alarm=$(e2e_wait_window "$E2E_TITLE_ALARM") || fail "the second alarm did not come"
+e2e_keys "$alarm" Tab ctrl+a x
+e2e_keys "$alarm" alt+F4
+e2e_wait_no_window "$E2E_TITLE_ALARM" "Alt+F4 did not close the alarm window"
+after=$(date +%s)
+e2e_exit "$main"
+# The two new alarm times, in order: the present minute plus 2 and plus 5,
+# the present minute being any between the start and the end of the run.
+got=$(datafile dump "$dat" | python3 -c 'import json, sys; print(" ".join(sorted(json.loads(l)[5] for l in sys.stdin)))')
+ok=""
+for t in $(seq "$before" 60 "$after") "$after"; do
+  for u in $(seq "$before" 60 "$after") "$after"; do
+    two=$(date -d "@$((t + 120))" +%H:%M:00) five=$(date -d "@$((u + 300))" +%H:%M:00)
+    # Sorted as the file's are, which matters only across midnight.
+    [ "$got" = "$(printf '%s\n' "$two" "$five" | sort | paste -sd' ')" ] && ok=1
+  done
+done
+[ -n "$ok" ] || fail "alarm times after the answers: $got ($(datafile dump "$dat"))"
+pass "the mended amount snoozes by it; the window manager's close snoozes by 5 minutes"

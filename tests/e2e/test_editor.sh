@@ -12,7 +12,7 @@ dat=$E2E_DAT
 rows_are() { [ -f "$dat" ] && [ "$(datafile dump "$dat" 2>/dev/null)" = "$1" ]; }
 
 # Waits until the data file's rows, one JSON array a line, are the expected
-# ones; the list writes the file after a repaint that drew rows.
+# ones; the program writes the file as each change is made.
 wait_rows() {
   e2e_poll "$E2E_TIMEOUT" rows_are "$1" \
     || fail "data file rows: '$(datafile dump "$dat" 2>&1 || true)', want '$1'"
@@ -54,8 +54,8 @@ e2e_wait_no_window "$E2E_TITLE_EDIT" "the editor stayed open"
 wait_rows "[\"Kúpiť šľahačku\", 0, -1, \"$today\", \"\", \"\"]"
 pass "the edited text reaches the file"
 
-# Delete: Del asks, Enter confirms; the list is empty but nothing is left to
-# redraw, so the file keeps the task until the exit.
+# Delete: Del asks, Enter confirms; the task leaves the list and the file at
+# once, with nothing left to draw.
 e2e_keys "$main" Delete
 del=$(e2e_wait_window "$E2E_TITLE_DELETE") || fail "Del opened no delete question"
 e2e_expect_fixed_dialog "$del" "the delete question"
@@ -63,9 +63,7 @@ e2e_screenshot delete
 e2e_keys "$del" Return
 e2e_wait_no_window "$E2E_TITLE_DELETE" "Enter did not close the delete question"
 e2e_poll "$E2E_TIMEOUT" list_is_empty || fail "the list still draws a row"
-sleep 1   # time for a repaint that, wrongly, would write the file
-rows_are "[\"Kúpiť šľahačku\", 0, -1, \"$today\", \"\", \"\"]" \
-  || fail "the deleted task left the file before the exit: $(datafile dump "$dat")"
+wait_rows ""
 # Nothing to select now: Ctrl+E says so and opens no editor.
 e2e_keys "$main" Home ctrl+e
 box=$(e2e_wait_window "$E2E_TITLE_QUESTION") || fail "no 'nothing selected' message"
@@ -73,7 +71,7 @@ e2e_expect_fixed_dialog "$box" "the message box"
 e2e_no_window "$E2E_TITLE_EDIT" || fail "an editor opened with nothing selected"
 e2e_keys "$box" Return
 e2e_wait_no_window "$E2E_TITLE_QUESTION" "Return did not close the 'nothing selected' message"
-pass "the deleted task leaves the list; the file keeps it until the exit"
+pass "the deleted task leaves the list and the file"
 
 e2e_exit "$main"
 [ "$(hex <"$dat")" = "$(printf 'TidemarkpostData\0\0' | hex)" ] || fail "data file at exit: $(hex <"$dat")"

@@ -337,27 +337,55 @@ private slots:
         QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), QStringLiteral("10:24:00"));
     }
 
-    void amountThatIsNoNumberIsReportedAndChangesNothing_data()
+    // An amount that gives no moment is refused in the window, which stays
+    // with the alarm pending; mended, the same window snoozes.
+    void amountThatGivesNoMomentIsRefusedInTheWindow_data()
     {
         QTest::addColumn<QString>("amount");
-        QTest::newRow("letters") << "abc";
-        QTest::newRow("empty") << "";
-        QTest::newRow("decimal point") << "1.5";
+        QTest::addColumn<int>("unit");
+        QTest::newRow("letters") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("decimal point") << "1.5" << 1;
+        QTest::newRow("past the year 9999") << "9000" << 4;
     }
 
-    void amountThatIsNoNumberIsReportedAndChangesNothing()
+    void amountThatGivesNoMomentIsRefusedInTheWindow()
     {
         QFETCH(QString, amount);
+        QFETCH(int, unit);
+        bool stayed = false, told = false, amountSelected = false;
+        QList<TaskRow> rowsWhileOpen;
+        QStringList scheduleWhileOpen;
+        int boxesWhileOpen = -1;
         QCOMPARE(openAndDo([&] {
                      AlarmBox->Edit1->setText(amount);
+                     AlarmBox->ComboBox1->setCurrentIndex(unit);
                      press(AlarmBox->PotvrdBtn, Qt::Key_Escape);
+                     stayed = AlarmBox->isVisible();
+                     told = AlarmBox->BadAmount->isVisible();
+                     amountSelected = AlarmBox->focusWidget() == AlarmBox->Edit1
+                                      && AlarmBox->Edit1->selectedText() == amount;
+                     rowsWhileOpen = Form1->Tasks->rows();
+                     scheduleWhileOpen = schedule();
+                     boxesWhileOpen = errorBoxes();
+                     QTest::keyClicks(AlarmBox->Edit1, QStringLiteral("2"));
+                     told = told && !AlarmBox->BadAmount->isVisible();
+                     AlarmBox->ComboBox1->setCurrentIndex(0);
+                     AlarmBox->PosunBtn->click();
                  }),
                  int(QDialog::Accepted));
-        QVERIFY(!AlarmBox->isVisible());
-        QCOMPARE(Form1->Tasks->rows(), m_rowsBefore);
-        QCOMPARE(schedule(), m_scheduleBefore);
-        QCOMPARE(errorBoxes(), 1);
-        QVERIFY2(errorLog().contains(QLatin1String("EConvertError")), qPrintable(errorLog()));
+        QVERIFY2(stayed, "the window closed");
+        QVERIFY2(told, "the refusal was not shown, or stayed after typing");
+        QVERIFY2(amountSelected, "the amount is not selected for typing anew");
+        QCOMPARE(rowsWhileOpen, m_rowsBefore);
+        QCOMPARE(scheduleWhileOpen, m_scheduleBefore);
+        QCOMPARE(boxesWhileOpen, 0);
+        QCOMPARE(AlarmBox->BadAmount->text(), Texts::Builtin(TextId::AlarmBadAmount));
+
+        QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), QStringLiteral("10:19:00"));
+        verifyOtherRowsKept();
+        QCOMPARE(errorBoxes(), 0);
+        QCOMPARE(errorLog(), QString());
     }
 
     void rebuildAfterSnoozeLeavesOutOnlyAnUnreadableAlarm()
@@ -409,11 +437,35 @@ private slots:
         QCOMPARE(AlarmBox->internalWinId(), window);
     }
 
-    void titleBarCloseAnswersNothing()
+    // Closed by its frame the window snoozes by what it shows, or by the
+    // default five minutes when that gives no moment: the alarm comes back.
+    void titleBarCloseSnoozes_data()
     {
-        QCOMPARE(openAndDo([] { AlarmBox->close(); }), int(QDialog::Rejected));
-        QCOMPARE(Form1->Tasks->rows(), m_rowsBefore);
-        QCOMPARE(schedule(), m_scheduleBefore);
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("amount shown") << "7" << 1 << "17:17:00";
+        QTest::newRow("letters") << "abc" << 1 << "10:22:00";
+        QTest::newRow("past the year 9999") << "9000" << 4 << "10:22:00";
+    }
+
+    void titleBarCloseSnoozes()
+    {
+        QFETCH(QString, amount);
+        QFETCH(int, unit);
+        QFETCH(QString, time);
+        QCOMPARE(openAndDo([&] {
+                     AlarmBox->Edit1->setText(amount);
+                     AlarmBox->ComboBox1->setCurrentIndex(unit);
+                     AlarmBox->close();
+                 }),
+                 int(QDialog::Accepted));
+        QVERIFY(!AlarmBox->isVisible());
+        QCOMPARE(subText(AlarmedRow, TaskRow::AlarmDate), QStringLiteral("14.03.2024"));
+        QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), time);
+        verifyOtherRowsKept();
+        QVERIFY2(schedule().contains(QStringLiteral("%1@2024-03-14T%2").arg(AlarmedRow).arg(time)),
+                 qPrintable(schedule().join(QLatin1Char(' '))));
         QCOMPARE(errorBoxes(), 0);
     }
 
@@ -421,6 +473,10 @@ private slots:
     {
         AlarmBox->show();
         QVERIFY(QTest::qWaitForWindowActive(AlarmBox));
+        // Every answer hides the window rather than closing it; the offscreen
+        // platform then keeps it the focus window and does not activate the
+        // widgets anew when it is shown again.
+        QApplication::setActiveWindow(AlarmBox);
         QCOMPARE(QApplication::focusWidget(), AlarmBox->PotvrdBtn);
         QList<QWidget *> visited;
         for (int i = 0; i < 4; ++i) {

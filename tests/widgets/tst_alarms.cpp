@@ -8,6 +8,7 @@
 #include "testlib/Windows.h"
 #include "dialogs/Alarm.h"
 #include "alarms/AlarmSchedule.h"
+#include "alarms/Snooze.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
@@ -106,6 +107,7 @@ class TestAlarms : public QObject {
             AlarmBox->PosunBtn->click();
             break;
         case Answer::Close:
+            AlarmBox->Edit1->setText(m_snoozeAmount);
             AlarmBox->close();
             break;
         }
@@ -512,7 +514,7 @@ private slots:
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("comesBack");
         QTest::newRow("confirm") << Answer::Confirm << false;
-        QTest::newRow("title-bar close") << Answer::Close << true;
+        QTest::newRow("title-bar close snoozes") << Answer::Close << true;
     }
 
     void answerDecidesWhetherTheAlarmComesBack()
@@ -524,24 +526,28 @@ private slots:
         m_answers = {answer, Answer::Confirm};
         nextCheck();
         QCOMPARE(m_shown.size(), 1);
-        // Either way the fired alarm is gone from the schedule until a rebuild.
-        QVERIFY(schedule().isEmpty());
-        QVERIFY(!Form1->Alarmy->timerRunning());
+        const QDateTime answered = Clock::now();
 
         const TaskRow &row = Form1->Tasks->row(0);
         QCOMPARE(row.Caption, before.Caption);
         QCOMPARE(row.Checked, before.Checked);
         QCOMPARE(row.SubItems.at(TaskRow::Termin), before.SubItems.at(TaskRow::Termin));
         if (comesBack) {
-            QCOMPARE(row, before);
+            // Snoozed by the amount shown, from the present minute.
+            const QDateTime moment = Snooze::NewMoment(answered, m_snoozeAmount, Snooze::Minutes);
+            QCOMPARE(subText(0, TaskRow::AlarmTime), moment.time().toString(u"HH:mm:ss"_s));
+            QCOMPARE(schedule().size(), 1);
         } else {
+            // The fired alarm is gone from the schedule.
+            QVERIFY(schedule().isEmpty());
+            QVERIFY(!Form1->Alarmy->timerRunning());
             QCOMPARE(row.SubItems.at(TaskRow::AlarmDate), QByteArray());
             QCOMPARE(row.SubItems.at(TaskRow::AlarmTime), QByteArray());
             QCOMPARE(row.ImageIndex, qint32(TaskRow::NoAlarm));
         }
 
         Form1->RebuildAlarms();
-        nextCheck();
+        nextCheck(5 * 60 * 1000);
         QCOMPARE(m_shown.size(), comesBack ? 2 : 1);
     }
 };

@@ -90,7 +90,7 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("undated, two lines") << 0 << QStringLiteral(" - Call\nmom");
+        QTest::newRow("undated, two lines: the text alone") << 0 << QStringLiteral("Call\nmom");
         QTest::newRow("dated, markup shown as typed") << 1 << QStringLiteral("10.05.2024 - Buy <b>milk</b>");
     }
 

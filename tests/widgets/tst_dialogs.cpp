@@ -10,9 +10,13 @@
 #include "platform/DateTexts.h"
 #include "widgets/CheckGroupBox.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/WindowPlacement.h"
 #include <QDateEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -44,6 +48,25 @@ private slots:
     }
 
     void cleanup() { Clock::reset(); }
+
+    // A dialog sized by its layout, whose texts changed while it was hidden,
+    // is centred with the size it is about to take, not the one it had.
+    void centredWithTheSizeItsLayoutGives()
+    {
+        QDialog dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        auto *label = new QLabel(u"short"_s, &dialog);
+        layout->addWidget(label);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.hide();
+        label->setText(QString(80, u'W') + u"\n"_s.repeated(20));
+        CentreOnPrimaryScreen(&dialog);
+        layout->activate();
+        const QPoint off = dialog.frameGeometry().center() - dialog.screen()->geometry().center();
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(u"%1,%2 from the centre"_s.arg(off.x()).arg(off.y())));
+    }
 
     void deleteRemovesTheSelectedRow_data()
     {

@@ -7,6 +7,7 @@
 #include "dialogs/Alarm.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
+#include "i18n/Language.h"
 #include "tasks/TaskModel.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFile.h"
@@ -112,6 +113,7 @@ QList<Target> targets()
         {T::DataFileMerged, "DataFileMergedText", [] { return Messages.DataFileMergedText; }},
         {T::DataFileKept, "DataFileKeptText", [] { return Messages.DataFileKeptText; }},
         {T::UnreadableDates, "UnreadableDatesText", [] { return Messages.UnreadableDatesText; }},
+        {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox->BadAmount->text(); }},
     };
 }
 
@@ -282,7 +284,7 @@ private slots:
 
         // OK keeps a pick; a later Storno goes back to it.
         SetBox->show();
-        QCOMPARE(SetBox->ComboBox1->currentIndex(), -1);
+        QCOMPARE(SetBox->ComboBox1->currentText(), Language::BuiltinName);
         QVERIFY(pick(u"English"_s));
         SetBox->OKBtn->click();
         SetBox->show();

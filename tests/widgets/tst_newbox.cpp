@@ -420,15 +420,28 @@ private slots:
     void enterKey_data()
     {
         QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("in the text box") << QStringLiteral("text") << false;
-        QTest::newRow("on the due-date box") << QStringLiteral("group") << true;
-        QTest::newRow("in the date picker") << QStringLiteral("picker") << true;
+        const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, keypad = Qt::KeypadModifier;
+        QTest::newRow("in the text box") << QStringLiteral("text") << int(Qt::Key_Return) << none << false;
+        QTest::newRow("on the due-date box") << QStringLiteral("group") << int(Qt::Key_Return) << none << true;
+        QTest::newRow("in the date picker") << QStringLiteral("picker") << int(Qt::Key_Return) << none << true;
+        // Ctrl+Enter confirms from anywhere, the text box included.
+        QTest::newRow("Ctrl+Return in the text box") << QStringLiteral("text") << int(Qt::Key_Return) << ctrl << true;
+        QTest::newRow("Ctrl+Enter (keypad) in the text box")
+            << QStringLiteral("text") << int(Qt::Key_Enter) << (ctrl | keypad) << true;
+        QTest::newRow("Ctrl+Return in the date picker")
+            << QStringLiteral("picker") << int(Qt::Key_Return) << ctrl << true;
+        QTest::newRow("Ctrl+Return on the due-date box")
+            << QStringLiteral("group") << int(Qt::Key_Return) << ctrl << true;
     }
 
     void enterKey()
     {
         QFETCH(QString, where);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         QFETCH(bool, closes);
         whileNew([&] {
             QTest::keyClicks(NewBox->Edit1, QStringLiteral("a"));
@@ -436,7 +449,8 @@ private slots:
             QWidget *target = where == QLatin1String("text") ? static_cast<QWidget *>(NewBox->Edit1)
                               : where == QLatin1String("group") ? static_cast<QWidget *>(NewBox->GroupBox1)
                                                                 : static_cast<QWidget *>(NewBox->DateTimePicker1);
-            QTest::keyClick(target, Qt::Key_Return);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
             QCOMPARE(NewBox->isVisible(), !closes);
             if (!closes) {
                 QTest::keyClicks(NewBox->Edit1, QStringLiteral("b"));
@@ -444,6 +458,8 @@ private slots:
             }
         });
         QCOMPARE(Form1->Tasks->count(), closes ? 1 : 0);
+        if (closes)
+            QCOMPARE(Form1->Tasks->row(0).Caption, QByteArray("a"));   // no line break typed on the way
     }
 
     void tabOrder_data()

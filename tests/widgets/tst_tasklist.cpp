@@ -1,6 +1,6 @@
 // The task list as it is drawn: colours and strike-out by due date, the bell
 // kept in step with the done flag, the midnight repaint, and every change
-// reaching the data file at the next repaint (and only then).
+// reaching the data file as it is made, drawn or not.
 #include "testlib/Windows.h"
 #include "support/ProgramFolder.h"
 #include "app/TaskListView.h"
@@ -75,6 +75,14 @@ class TestTaskList : public QObject {
 
     QString dataPath() const { return Form1->DataFilePath(); }
     QList<TaskRow> fileRows() const { return TaskFile::Parse(readFile(dataPath())).rows; }
+    QStringList fileSummary() const
+    {
+        QStringList rows;
+        for (const TaskRow &r : fileRows())
+            rows << QStringLiteral("%1 %2 %3").arg(TextCodec::decode(r.Caption)).arg(int(r.Checked)).arg(r.ImageIndex);
+        return rows;
+    }
+    enum class Change { Add, Edit, Delete, Tick, Text, ClearAlarm };
 
     // Paints the list now and lets the save that follows a paint run.
     void repaint()
@@ -248,7 +256,48 @@ private slots:
         QVERIFY(pixelsNear(grab(), textRect(0), RowColours::DueToday) > 10);
     }
 
-    void ticksReachTheFileAtTheNextRepaint()
+    // Hidden in the tray nothing is drawn: each kind of change still reaches
+    // the file, on its own.
+    void changesAreSavedWhileHidden_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QStringList>("expected");   // caption, done, bell of each row in the file
+        QTest::newRow("add") << int(Change::Add) << QStringList{"first 0 0", "second 0 -1", "added 0 -1"};
+        QTest::newRow("edit") << int(Change::Edit) << QStringList{"first 0 0", "edited 0 -1"};
+        QTest::newRow("delete") << int(Change::Delete) << QStringList{"second 0 -1"};
+        QTest::newRow("tick") << int(Change::Tick) << QStringList{"first 1 1", "second 0 -1"};
+        QTest::newRow("in-place text") << int(Change::Text) << QStringList{"typed 0 0", "second 0 -1"};
+        QTest::newRow("alarm confirmed") << int(Change::ClearAlarm) << QStringList{"first 0 -1", "second 0 -1"};
+    }
+
+    void changesAreSavedWhileHidden()
+    {
+        QFETCH(int, change);
+        QFETCH(QStringList, expected);
+        Form1->Tasks->replaceAll({dueTask(QStringLiteral("first"), {}, false, TaskRow::BellYellow),
+                                  dueTask(QStringLiteral("second"))});
+        repaint();
+        QCOMPARE(fileSummary().size(), 2);
+        Form1->hide();
+        struct ShowAgain {
+            ~ShowAgain() { Form1->show(); }
+        } showAgain;
+
+        TaskList &list = *Form1;
+        TaskModel &model = *Form1->Tasks;
+        switch (Change(change)) {
+        case Change::Add: list.AppendRow(dueTask(QStringLiteral("added"))); break;
+        case Change::Edit: list.SetRow(1, dueTask(QStringLiteral("edited"))); break;
+        case Change::Delete: list.RemoveRow(0); break;
+        case Change::Tick: model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole); break;
+        case Change::Text: model.setData(model.index(0, 0), QStringLiteral("typed"), Qt::EditRole); break;
+        case Change::ClearAlarm: list.SetRow(0, dueTask(QStringLiteral("first"))); break;
+        }
+        QTRY_COMPARE(fileSummary(), expected);
+        QCOMPARE(errorBoxes(), 0);
+    }
+
+    void ticksReachTheFile()
     {
         Form1->Tasks->replaceAll({dueTask(QStringLiteral("With alarm"), {}, false, TaskRow::BellYellow),
                                   dueTask(QStringLiteral("Plain"))});
@@ -330,9 +379,9 @@ private slots:
         repaint();
         repaint();
         QCOMPARE(errorBoxes(), 1);
+        // Once the file is free again the change is written without another.
         delete other;
-        repaint();
-        QVERIFY(fileRows().value(0).Checked);
+        QTRY_VERIFY_WITH_TIMEOUT(fileRows().value(0).Checked, 5000);
         QCOMPARE(errorBoxes(), 1);
     }
 
@@ -345,7 +394,8 @@ private slots:
         Form1->Tasks->replaceAll({dueTask(QStringLiteral("Wwww"), dayText(3), false, TaskRow::BellYellow),
                                   dueTask(QStringLiteral("Wwww"), dayText(3)),
                                   dueTask(QStringLiteral("Wwww"), dayText(3), false, TaskRow::BellYellow)});
-        Form1->activateWindow();
+        // The offscreen platform does not activate a window shown again.
+        QApplication::setActiveWindow(Form1);
         Form1->ListView1->setFocus();
         QTRY_VERIFY(Form1->ListView1->hasFocus());
         Form1->ListView1->selectRow(0);
