@@ -210,20 +210,20 @@ private slots:
                                                   << "a/" + data << "b/" + data << Role::Second << "a/Tidemarkpost.lock";
         QTest::newRow("the other way round") << QStringList{"b/Tidemarkpost.dat>../a/Tidemarkpost.dat"}
                                              << "b/" + data << "a/" + data << Role::Second << "a/Tidemarkpost.lock";
-        QTest::newRow("both link to a third") << QStringList{"a/Tidemarkpost.dat>../shared/todo.dat", "b/Tidemarkpost.dat>../shared/todo.dat"}
-                                              << "a/" + data << "b/" + data << Role::Second << "shared/todo.lock";
-        QTest::newRow("chain of links") << QStringList{"a/Tidemarkpost.dat>../c/Tidemarkpost.dat", "c/Tidemarkpost.dat>../shared/todo.dat",
-                                                       "b/Tidemarkpost.dat>../shared/todo.dat"}
-                                        << "a/" + data << "b/" + data << Role::Second << "shared/todo.lock";
+        QTest::newRow("both link to a third") << QStringList{"a/Tidemarkpost.dat>../synced/todo.dat", "b/Tidemarkpost.dat>../synced/todo.dat"}
+                                              << "a/" + data << "b/" + data << Role::Second << "synced/todo.lock";
+        QTest::newRow("chain of links") << QStringList{"a/Tidemarkpost.dat>../c/Tidemarkpost.dat", "c/Tidemarkpost.dat>../synced/todo.dat",
+                                                       "b/Tidemarkpost.dat>../synced/todo.dat"}
+                                        << "a/" + data << "b/" + data << Role::Second << "synced/todo.lock";
         QTest::newRow("absolute link") << QStringList{"b/Tidemarkpost.dat>@/a/Tidemarkpost.dat"}
                                        << "a/" + data << "b/" + data << Role::Second << "a/Tidemarkpost.lock";
-        QTest::newRow("link to a file not made yet") << QStringList{"a/Tidemarkpost.dat>../shared/new.dat", "b/Tidemarkpost.dat>../shared/new.dat"}
-                                                     << "a/" + data << "b/" + data << Role::Second << "shared/new.lock";
-        QTest::newRow("link through a linked folder") << QStringList{"d>shared", "b/Tidemarkpost.dat>../d/todo.dat"}
-                                                      << "shared/todo.dat" << "b/" + data << Role::Second << "shared/todo.lock";
+        QTest::newRow("link to a file not made yet") << QStringList{"a/Tidemarkpost.dat>../synced/new.dat", "b/Tidemarkpost.dat>../synced/new.dat"}
+                                                     << "a/" + data << "b/" + data << Role::Second << "synced/new.lock";
+        QTest::newRow("link through a linked folder") << QStringList{"d>synced", "b/Tidemarkpost.dat>../d/todo.dat"}
+                                                      << "synced/todo.dat" << "b/" + data << Role::Second << "synced/todo.lock";
         QTest::newRow("linked program folder") << QStringList{"d>a"} << "a/" + data << "d/" + data << Role::Second << "a/Tidemarkpost.lock";
-        QTest::newRow("links to two files in one folder") << QStringList{"a/Tidemarkpost.dat>../shared/todo.dat", "b/Tidemarkpost.dat>../shared/other.dat"}
-                                                          << "a/" + data << "b/" + data << Role::First << "shared/todo.lock";
+        QTest::newRow("links to two files in one folder") << QStringList{"a/Tidemarkpost.dat>../synced/todo.dat", "b/Tidemarkpost.dat>../synced/other.dat"}
+                                                          << "a/" + data << "b/" + data << Role::First << "synced/todo.lock";
         QTest::newRow("a file of its own") << QStringList{} << "a/" + data << "b/" + data << Role::First << "a/Tidemarkpost.lock";
         QTest::newRow("a loop of links") << QStringList{"a/Tidemarkpost.dat>loop.dat", "a/loop.dat>Tidemarkpost.dat"}
                                          << "a/" + data << "b/" + data << Role::First << "a/Tidemarkpost.lock";
@@ -237,11 +237,11 @@ private slots:
         QFETCH(QString, lockFile);
         QTemporaryDir root;
         const QDir dir(root.path());
-        for (const char *folder : {"a", "b", "c", "shared"})
+        for (const char *folder : {"a", "b", "c", "synced"})
             QVERIFY(dir.mkdir(QString::fromLatin1(folder)));
         TestSupport::writeFile(dir.filePath(QStringLiteral("a/Tidemarkpost.dat")), "tasks");
-        TestSupport::writeFile(dir.filePath(QStringLiteral("shared/todo.dat")), "tasks");
-        TestSupport::writeFile(dir.filePath(QStringLiteral("shared/other.dat")), "tasks");
+        TestSupport::writeFile(dir.filePath(QStringLiteral("synced/todo.dat")), "tasks");
+        TestSupport::writeFile(dir.filePath(QStringLiteral("synced/other.dat")), "tasks");
         for (const QString &link : links) {
             const QStringList parts = link.split(u'>');
             QString target = parts[1];
