@@ -11,6 +11,7 @@
 #include "widgets/Accessible.h"
 #include "widgets/CheckGroupBox.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/PlainText.h"
 #include "widgets/WindowPlacement.h"
 #include <QDateEdit>
 #include <QGuiApplication>
@@ -38,13 +39,6 @@ const QTime Noon(12, 0);
 // date is never silently moved into a narrower range.
 const QDate FirstDate(100, 1, 1);
 const QDate LastDate(9999, 12, 31);
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);   // language files may hold any characters
-    return label;
-}
 
 // Tab leaves a picker at once, as from any other field; the arrow keys and
 // the separators move between its day, month and year.
@@ -106,7 +100,7 @@ TNewBox::TNewBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list
     setWindowTitle(Text::Caption);
     setFixedSize(DesignedClientWidth, DesignedClientHeight);
 
-    Label1 = plainLabel(QString(), this);
+    Label1 = PlainText::Label(QString(), this);
 
     Edit1 = new QPlainTextEdit(this);
     Edit1->setGeometry(7, 28, 323, 106);
@@ -119,14 +113,14 @@ TNewBox::TNewBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list
 
     GroupBox1 = new CheckGroupBox(QString(), this);
     GroupBox1->setGeometry(7, 147, 155, 92);
-    Label2 = plainLabel(QString(), GroupBox1);
+    Label2 = PlainText::Label(QString(), GroupBox1);
     DateTimePicker1 = datePicker(GroupBox1);
     connect(GroupBox1, &CheckGroupBox::checkBoxClick, this, [this] { Guarded([this] { GroupBox1CheckBoxClick(); }); });
 
     GroupBox2 = new CheckGroupBox(QString(), this);
     GroupBox2->setGeometry(175, 147, 155, 92);
-    Label3 = plainLabel(QString(), GroupBox2);
-    Label4 = plainLabel(QString(), GroupBox2);
+    Label3 = PlainText::Label(QString(), GroupBox2);
+    Label4 = PlainText::Label(QString(), GroupBox2);
     DateTimePicker2 = datePicker(GroupBox2);
     DateTimePicker3 = new Picker<QTimeEdit>(GroupBox2);
     DateTimePicker3->setDisplayFormat(TimeDisplayFormat);
