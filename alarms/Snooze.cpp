@@ -1,6 +1,6 @@
 #include "alarms/Snooze.h"
 #include "platform/DateTexts.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include <limits>
 
 namespace {

@@ -3,6 +3,7 @@
 #include "app/TaskListAccessible.h"
 #include "platform/Clock.h"
 #include "tasks/RowTexts.h"
+#include "tasks/TaskText.h"
 #include "i18n/Texts.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskFile.h"
@@ -172,9 +173,7 @@ void TaskListView::selectRow(int row)
 
 QString TaskListView::RowToolTip(const QString &taskText)
 {
-    QString text = taskText;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString text = TaskText::toEditor(taskText);
     if (text.size() > MaxToolTipChars) {
         // Never half of a character that takes two code units.
         const int cut = text.at(MaxToolTipChars - 1).isHighSurrogate() ? MaxToolTipChars - 1 : MaxToolTipChars;

@@ -7,7 +7,7 @@
 #include "platform/DateTexts.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFile.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QCoreApplication>

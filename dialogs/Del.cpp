@@ -1,9 +1,9 @@
 #include "dialogs/Del.h"
-#include "dialogs/New.h"
 #include "support/AppException.h"
 #include "tasks/RowTexts.h"
 #include "tasks/TaskList.h"
 #include "tasks/TaskModel.h"
+#include "tasks/TaskText.h"
 #include "widgets/WindowPlacement.h"
 #include <QGuiApplication>
 #include <QLabel>

@@ -14,14 +14,6 @@ class QPushButton;
 class QTimeEdit;
 class TaskList;
 
-// Task texts keep a line break as CR LF; the text boxes use "\n".
-namespace TaskText {
-QString toEditor(const QString &stored);
-QString fromEditor(const QString &edited);
-// Without every leading and trailing character whose code is 0 to 32.
-QString trimmed(const QString &text);
-}
-
 class TNewBox : public QDialog {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 // date-time, and the round trip value -> text -> value for what converts.
 #include "FuzzSupport.h"
 #include "platform/DateTexts.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include <QtEndian>
 
 namespace {

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFile.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 
 namespace {
 

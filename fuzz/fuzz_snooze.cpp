@@ -2,7 +2,7 @@
 // moment within the years 1 to 9999 or fails with a conversion error.
 #include "FuzzSupport.h"
 #include "alarms/Snooze.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include <QTimeZone>
 #include <QtEndian>
 

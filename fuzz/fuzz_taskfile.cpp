@@ -1,7 +1,7 @@
 // The data file reader on any bytes after the magic, and a save of what it
 // read: the bytes written must read back, whole, as the same rows.
 #include "FuzzSupport.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "tasks/TaskFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

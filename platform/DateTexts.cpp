@@ -1,6 +1,6 @@
 #include "platform/DateTexts.h"
 #include "platform/Clock.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
 #include "platform/DurableFile.h"
 #include "platform/TextCodec.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>

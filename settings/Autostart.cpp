@@ -1,6 +1,6 @@
 #include "settings/Autostart.h"
 #include "i18n/Texts.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

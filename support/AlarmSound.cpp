@@ -3,7 +3,7 @@
 #include "platform/InstallLayout.h"
 #include "platform/WavePlayer.h"
 #include "support/ErrorLog.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "support/ProgramFolder.h"
 #include <QDir>
 

@@ -2,7 +2,7 @@
 // The handler of unexpected failures: appends a line to "error.log" in the
 // program folder and shows ErrorText. Safe to call from any event: inside a
 // paint event the line is written at once and the box follows the event.
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include <exception>
 
 void AppException(const Exception &e);

@@ -3,7 +3,7 @@
 #include "platform/DurableFile.h"
 #include "platform/FileLock.h"
 #include "platform/Prefault.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "tasks/TaskModel.h"
 #include <QFile>
 #include <QFileInfo>

@@ -16,7 +16,7 @@ inline const QString FileName = QStringLiteral("Tidemarkpost.dat");
 inline constexpr char Magic[] = "TidemarkpostData";   // 16 bytes, no terminator in the file
 inline constexpr int MagicSize = 16;
 inline constexpr int MaxRows = 65535;
-inline constexpr int MaxTextBytes = 65535;
+inline constexpr int MaxTextBytes = TaskRow::MaxTextBytes;
 
 enum class LoadResult {
     NoFile,         // nothing there: the list stays as it is

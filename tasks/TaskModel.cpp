@@ -1,11 +1,10 @@
 #include "tasks/TaskModel.h"
 #include "i18n/Texts.h"
 #include "tasks/RowTexts.h"
-#include "tasks/TaskFile.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/TextCodec.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include <QFont>
 #include <QSet>
 
@@ -88,7 +87,7 @@ bool TaskModel::setData(const QModelIndex &index, const QVariant &value, int rol
         if (text == TextCodec::decode(r.Caption))
             return true;   // keep the bytes we have
         QByteArray bytes = TextCodec::encode(text);
-        if (bytes.size() > TaskFile::MaxTextBytes)
+        if (bytes.size() > TaskRow::MaxTextBytes)
             return false;   // no save could hold it: keep the old text
         r.Caption = std::move(bytes);
     } else {

@@ -46,8 +46,8 @@ public:
     int appendRow(const TaskRow &row);
     void setRow(int i, const TaskRow &row);
     void removeTask(int i);
-    // `backing` holds bytes the rows' texts may point into (see TaskFile::Load);
-    // the model keeps it as long as it lives.
+    // `backing` holds bytes the rows' texts may point into (a loaded data
+    // file's); the model keeps it as long as it lives.
     void replaceAll(QList<TaskRow> rows, const QByteArray &backing = {});
     // Puts the rows in the order given by their present indexes.
     void reorder(const QList<int> &order);

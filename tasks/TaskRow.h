@@ -7,6 +7,8 @@
 struct TaskRow {
     enum SubText { Termin = 0, AlarmDate = 1, AlarmTime = 2 };
     enum Icon { NoAlarm = -1, BellYellow = 0, BellGrey = 1 };
+    // The longest text the data file can hold (a 16-bit length).
+    static constexpr int MaxTextBytes = 65535;
 
     QByteArray Caption;
     bool Checked = false;

@@ -2,7 +2,7 @@
 // and that launching it starts exactly the program file it names, whatever
 // the folder is called.
 #include "settings/Autostart.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "testlib/TestSupport.h"
 #include <QDeadlineTimer>
 #include <QDir>

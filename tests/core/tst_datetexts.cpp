@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "testlib/TestSupport.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 
 #include <QtTest>
 #include <clocale>

@@ -1,5 +1,5 @@
 #include "platform/IniFile.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "testlib/TestSupport.h"
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "alarms/Snooze.h"
 #include "platform/DateTexts.h"
 #include "testlib/TestSupport.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include <QtTest>
 
 using namespace Qt::StringLiterals;

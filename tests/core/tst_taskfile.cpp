@@ -2,7 +2,7 @@
 // saving without ever leaving a half-written or lost file behind.
 #include "platform/FileLock.h"
 #include "platform/TextCodec.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"

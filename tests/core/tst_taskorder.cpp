@@ -1,7 +1,7 @@
 // The order of the rows: by due date, undated rows first or last, equal
 // rows keeping their order, and a failed sort leaving the rows alone.
 #include "platform/DateTexts.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
 #include <QTest>

@@ -20,7 +20,7 @@
 #include "platform/TextCodec.h"
 #include "dialogs/Settings.h"
 #include "dialogs/About.h"
-#include "support/Errors.h"
+#include "platform/Errors.h"
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "support/ErrorLog.h"

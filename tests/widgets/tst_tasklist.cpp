@@ -216,8 +216,10 @@ private slots:
                                   dueTask(QStringLiteral("Finished one"), dayText(-1), true)});
         repaint();
         const QImage image = grab();
-        const QColor expected[] = {RowColours::Overdue, RowColours::DueToday, RowColours::Later, RowColours::Undated,
-                                   RowColours::Done};
+        // By their numbers, not the constants: a changed constant is a
+        // changed look, and must fail here.
+        const QColor expected[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 238), QColor(0, 0, 0),
+                                   QColor(128, 128, 128)};
         for (int row = 0; row < 5; ++row) {
             const QRect rect = textRect(row);
             QVERIFY2(pixelsNear(image, rect, expected[row]) > 10, qPrintable(QStringLiteral("row %1").arg(row)));
@@ -226,7 +228,7 @@ private slots:
                     QVERIFY2(pixelsNear(image, rect, expected[other]) < pixelsNear(image, rect, expected[row]),
                              qPrintable(QStringLiteral("row %1 against colour of row %2").arg(row).arg(other)));
         }
-        QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), RowColours::Background);
+        QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), QColor(255, 255, 192));
     }
 
     void midnightRecoloursWithoutInput()
