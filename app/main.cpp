@@ -2,9 +2,8 @@
 // windows in order and runs the message loop.
 #include "app/Application.h"
 #include "app/SessionEnd.h"
+#include "app/Program.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
-#include "app/Windows.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/QtPlatformChoice.h"
@@ -58,20 +57,19 @@ int main(int argc, char **argv)
 
     DateTexts::setFormats(DateTexts::Formats::fromLocale());
 
-    Form1 = new TForm1;
-    QObject::connect(&instance, &InstanceLock::comeForwardRequested, Form1, [] { Form1->ShowFromTray(); });
-    SessionEnd::Install(Form1, [] { Form1->EndSession(); });
-    Form1->FormCreate();
-    Guarded([] { CreateDialogs(); });
+    Program program;
+    TForm1 *mainWindow = program.Form1;
+    QObject::connect(&instance, &InstanceLock::comeForwardRequested, mainWindow, [mainWindow] { mainWindow->ShowFromTray(); });
+    SessionEnd::Install(mainWindow, [mainWindow] { mainWindow->EndSession(); });
+    mainWindow->FormCreate();
+    Guarded([&program] { program.CreateDialogs(); });
 
     // A signal while a start-up error box was open ended the session inside
     // that box's loop; the message loop must not start after it.
     int rc = 0;
-    if (!Form1->SessionEnded()) {
-        Form1->show();
+    if (!mainWindow->SessionEnded()) {
+        mainWindow->show();
         rc = app.exec();
     }
-
-    DestroyWindows();
     return rc;
 }

@@ -69,6 +69,9 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
      u"Niektoré dátumy sa nedali prečítať (počet: %1). Tieto úlohy sú zobrazené bez farby termínu a ich alarmy "
      u"nezvonia. Podrobnosti sú v súbore error.log."},
     {T::AlarmBadAmount, u"AlarmDialog", u"LabelBadAmount", u"Zadajte platný počet"},
+    {T::TaskGone, u"Message", u"TaskGone", u"Táto úloha už v zozname nie je."},
+    {T::TaskGoneAdded, u"Message", u"TaskGoneAdded",
+     u"Upravovaná úloha už v zozname nie je. Jej text je pridaný do zoznamu ako nová úloha."},
 }};
 
 constexpr bool inOrder()
@@ -96,4 +99,6 @@ void MessageTexts::ApplyTexts(const TextLookup &text)
     DataFileMergedText = text(TextId::DataFileMerged);
     DataFileKeptText = text(TextId::DataFileKept);
     UnreadableDatesText = text(TextId::UnreadableDates);
+    TaskGoneText = text(TextId::TaskGone);
+    TaskGoneAddedText = text(TextId::TaskGoneAdded);
 }

@@ -36,6 +36,8 @@ enum class TextId {
     UnreadableDates,
     // AlarmDialog: a snooze amount that gives no moment
     AlarmBadAmount,
+    // Message: the task a dialog was about left the list while it was open
+    TaskGone, TaskGoneAdded,
     Count
 };
 
@@ -56,7 +58,7 @@ QString Builtin(TextId id);
 using TextLookup = std::function<QString(TextId)>;
 inline const TextLookup BuiltinTexts = [](TextId id) { return Texts::Builtin(id); };
 
-// The message texts other windows show, taken from the table when the
+// The message texts the windows show, taken from the table when the
 // language texts are applied; empty until then.
 struct MessageTexts {
     QString NewTitleText;
@@ -69,10 +71,11 @@ struct MessageTexts {
     // %1 the data file, %2 its kept copy.
     QString DataFileKeptText;
     QString UnreadableDatesText;
+    QString TaskGoneText;
+    QString TaskGoneAddedText;
 
     void ApplyTexts(const TextLookup &text);
 };
-inline MessageTexts Messages;
 
 // Said when a typed task text is longer than the data file can hold
 // (%1: the limit in bytes). No language changes it.
