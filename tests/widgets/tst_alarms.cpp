@@ -3,7 +3,6 @@
 // the alarm dialog, a tick, a delete and a fresh start bear on the schedule.
 // The clock is set and the checks are run by hand; the dialog is answered
 // from its own event loop as soon as it shows.
-#include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
 #include "testlib/Windows.h"
 #include "dialogs/Alarm.h"
@@ -11,14 +10,13 @@
 #include "alarms/Snooze.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "widgets/MessageBoxes.h"
 #include "platform/TextCodec.h"
-#include "dialogs/Settings.h"
+#include "dialogs/Core().Settings().h"
 #include "dialogs/About.h"
 #include "platform/Errors.h"
 #include "testlib/TestSupport.h"
@@ -49,12 +47,12 @@ TaskRow task(const QString &text, const QString &alarmDate = {}, const QString &
 QStringList schedule()
 {
     QStringList items;
-    for (const AlarmItem &item : Form1->Alarmy->Alarms())
+    for (const AlarmItem &item : Form1()->Alarmy->Alarms())
         items << item.Name + u'@' + item.Time.toString(Qt::ISODate);
     return items;
 }
 
-QString subText(int row, TaskRow::SubText which) { return TextCodec::decode(Form1->Tasks->row(row).SubItems.at(which)); }
+QString subText(int row, TaskRow::SubText which) { return TextCodec::decode(Form1()->Tasks->row(row).SubItems.at(which)); }
 
 enum class Answer { Confirm, Snooze, Close };
 }
@@ -77,15 +75,15 @@ class TestAlarms : public QObject {
 
     void setRows(const QList<TaskRow> &rows)
     {
-        Form1->Tasks->replaceAll(rows);
-        Form1->RebuildAlarms();
+        Form1()->Tasks->replaceAll(rows);
+        Form1()->RebuildAlarms();
     }
 
     // The next check comes a second after the one before, as the poll has it.
     void nextCheck(qint64 ms = 1000)
     {
         Clock::advance(ms);
-        Form1->Alarmy->Check();
+        Form1()->Alarmy->Check();
     }
 
     // Runs a check at the given time of today.
@@ -100,15 +98,15 @@ class TestAlarms : public QObject {
         const Answer a = m_answers.isEmpty() ? Answer::Confirm : m_answers.takeFirst();
         switch (a) {
         case Answer::Confirm:
-            AlarmBox->PotvrdBtn->click();
+            AlarmBox()->PotvrdBtn->click();
             break;
         case Answer::Snooze:
-            AlarmBox->Edit1->setText(m_snoozeAmount);
-            AlarmBox->PosunBtn->click();
+            AlarmBox()->Edit1->setText(m_snoozeAmount);
+            AlarmBox()->PosunBtn->click();
             break;
         case Answer::Close:
-            AlarmBox->Edit1->setText(m_snoozeAmount);
-            AlarmBox->close();
+            AlarmBox()->Edit1->setText(m_snoozeAmount);
+            AlarmBox()->close();
             break;
         }
     }
@@ -116,17 +114,17 @@ class TestAlarms : public QObject {
     void deleteRow(int row)
     {
         TestWindows::selectRow(row);
-        QTimer::singleShot(0, DelBox, [] { DelBox->OKBtn->click(); });
-        Form1->MenuDelClick();
-        QVERIFY(!DelBox->isVisible());
+        QTimer::singleShot(0, DelBox(), [] { DelBox()->OKBtn->click(); });
+        Form1()->MenuDelClick();
+        QVERIFY(!DelBox()->isVisible());
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == AlarmBox && event->type() == QEvent::Show) {
-            m_shown << QString::number(AlarmBox->HandOver.AlarmRow) + u':' + AlarmBox->HandOver.AlarmText;
-            QTimer::singleShot(0, AlarmBox, [this] { answer(); });
+        if (watched == AlarmBox() && event->type() == QEvent::Show) {
+            m_shown << QString::number(AlarmBox()->HandOver.AlarmRow) + u':' + AlarmBox()->HandOver.AlarmText;
+            QTimer::singleShot(0, AlarmBox(), [this] { answer(); });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -137,18 +135,18 @@ private slots:
         QVERIFY(m_fixture.isValid());
         // The offscreen platform cannot raise windows and says so at every showing.
         TestWindows::quietOffscreenNotes();
-        Settings.AlarmSound = false;
+        Core().Settings().AlarmSound = false;
 
-        Form1 = new TForm1;
-        Form1->FormCreate();
-        CreateDialogs();
-        AlarmBox->installEventFilter(this);
-        Settings.AlarmSound = false;
+        Form1() = new TForm1;
+        Form1()->FormCreate();
+        TestWindows::createDialogs();
+        AlarmBox()->installEventFilter(this);
+        Core().Settings().AlarmSound = false;
     }
 
     void cleanupTestCase()
     {
-        DestroyWindows();
+        TestWindows::destroyWindows();
     }
 
     void init()
@@ -164,8 +162,8 @@ private slots:
 
     void cleanup()
     {
-        if (AlarmBox->isVisible())
-            AlarmBox->done(QDialog::Rejected);
+        if (AlarmBox()->isVisible())
+            AlarmBox()->done(QDialog::Rejected);
         Clock::reset();
     }
 
@@ -203,11 +201,11 @@ private slots:
         QFETCH(QStringList, expected);
         setRows(rows);
         QCOMPARE(schedule(), expected);
-        QVERIFY(Form1->Alarmy->Active());
+        QVERIFY(Form1()->Alarmy->Active());
         // No alarm, no poll: an idle program does not wake up for nothing.
-        QCOMPARE(Form1->Alarmy->timerRunning(), !expected.isEmpty());
+        QCOMPARE(Form1()->Alarmy->timerRunning(), !expected.isEmpty());
         // A second rebuild replaces the schedule rather than adding to it.
-        Form1->RebuildAlarms();
+        Form1()->RebuildAlarms();
         QCOMPARE(schedule(), expected);
     }
 
@@ -232,19 +230,19 @@ private slots:
         TestSupport::writeFile(ProgramFolder() + TaskFile::FileName,
                                TaskFile::Serialize({task(u"due"_s, u"17.12.2026"_s, u"10:00:00"_s), task(u"broken"_s, date, time),
                                                     task(u"after"_s, u"17.12.2026"_s, u"10:00:00"_s)}));
-        DestroyWindows();
-        Form1 = new TForm1;
-        Form1->FormCreate();
-        Settings.AlarmSound = false;   // the start read it from the settings file
-        CreateDialogs();
-        AlarmBox->installEventFilter(this);
+        TestWindows::destroyWindows();
+        Form1() = new TForm1;
+        Form1()->FormCreate();
+        Core().Settings().AlarmSound = false;   // the start read it from the settings file
+        TestWindows::createDialogs();
+        AlarmBox()->installEventFilter(this);
         QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T10:23:00"_s}));
-        QVERIFY(Form1->Alarmy->Active());
+        QVERIFY(Form1()->Alarmy->Active());
 
-        Form1->show();
+        Form1()->show();
         QTRY_COMPARE(m_fixture.boxes.size(), 1);
         QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::UnreadableDates).arg(1));
-        Form1->RebuildAlarms();
+        Form1()->RebuildAlarms();
         nextCheck();
         QCOMPARE(m_shown, (QStringList{u"2:after"_s, u"0:due"_s}));
         QCoreApplication::processEvents();
@@ -254,7 +252,7 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("EConvertError - Dates that do not read in the task \"broken\": alarm '%1 %2'")
                                   .arg(date, time).toUtf8()),
                  log.constData());
-        Form1->hide();
+        Form1()->hide();
     }
 
     // What a start tells of the dates that do not read: a line per undone
@@ -270,12 +268,12 @@ private slots:
                                                     task(u"same bad due"_s, {}, {}, false, u"31.02.2026"_s),
                                                     task(u"both"_s, u"32.12.2026"_s, u"09:00:00"_s, false, u"2026-02-31"_s),
                                                     task(u"done"_s, u"32.12.2026"_s, u"09:00:00"_s, true, u"31.02.2026"_s)}));
-        DestroyWindows();
-        Form1 = new TForm1;
-        Form1->FormCreate();
-        CreateDialogs();
-        AlarmBox->installEventFilter(this);
-        Form1->show();
+        TestWindows::destroyWindows();
+        Form1() = new TForm1;
+        Form1()->FormCreate();
+        TestWindows::createDialogs();
+        AlarmBox()->installEventFilter(this);
+        Form1()->show();
         QTRY_COMPARE(m_fixture.boxes.size(), 1);
         QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::UnreadableDates).arg(4));
         QCOMPARE(m_fixture.boxes.first().icon, MessageBoxes::Icon::Information);
@@ -295,9 +293,9 @@ private slots:
         sorted.sort();
         QCOMPARE(loggedMessages(), sorted);
 
-        Form1->Tasks->appendRow(task(u"later"_s, u"1.1.20277"_s, u"09:00:00"_s));
-        Form1->RebuildAlarms();
-        Form1->RebuildAlarms();
+        Form1()->Tasks->appendRow(task(u"later"_s, u"1.1.20277"_s, u"09:00:00"_s));
+        Form1()->RebuildAlarms();
+        Form1()->RebuildAlarms();
         sorted << u"Dates that do not read in the task \"later\": alarm '1.1.20277 09:00:00'"_s;
         sorted.sort();
         QCOMPARE(loggedMessages(), sorted);
@@ -305,7 +303,7 @@ private slots:
         QCOMPARE(m_fixture.boxes.size(), 1);
         // Sorted as undated, the rows that do not read come first.
         QCOMPARE(schedule(), QStringList{u"4@2026-12-18T09:00:00"_s});
-        Form1->hide();
+        Form1()->hide();
     }
 
     void missedAlarmFiresAfterTheFirstShow()
@@ -317,22 +315,22 @@ private slots:
                                                     task(u"Done"_s, u"17.12.2026"_s, u"09:00:00"_s, true),
                                                     task(u"Later"_s, u"17.12.2026"_s, u"11:00:00"_s)}));
         // A new start: the dialogs belong to the main window they were made for.
-        DestroyWindows();
-        Form1 = new TForm1;
-        Form1->FormCreate();
-        CreateDialogs();
-        AlarmBox->installEventFilter(this);
+        TestWindows::destroyWindows();
+        Form1() = new TForm1;
+        Form1()->FormCreate();
+        TestWindows::createDialogs();
+        AlarmBox()->installEventFilter(this);
         QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T11:00:00"_s}));
 
         Clock::advance(600);   // the other windows are being created
-        Form1->show();
+        Form1()->show();
         // The first show rebuilt the schedule, so its pacing starts again there.
         nextCheck(900);
         QCOMPARE(m_shown, QStringList{});
         nextCheck(100);
         QCOMPARE(m_shown, QStringList{u"0:Missed"_s});
         QCOMPARE(schedule(), QStringList{u"2@2026-12-17T11:00:00"_s});
-        Form1->hide();
+        Form1()->hide();
     }
 
     void alarmsDueTogetherFireOneAfterAnother()
@@ -343,7 +341,7 @@ private slots:
         // no second dialog comes over it. (Queued before the answer, so it
         // runs first in the dialog's loop.)
         bool checkedWhileOpen = false;
-        QTimer::singleShot(0, AlarmBox, [&] {
+        QTimer::singleShot(0, AlarmBox(), [&] {
             nextCheck(3000);
             QCOMPARE(m_shown.size(), 1);
             checkedWhileOpen = true;
@@ -354,7 +352,7 @@ private slots:
         QCOMPARE(subText(2, TaskRow::AlarmDate), QString());
         QCOMPARE(subText(0, TaskRow::AlarmDate), QString());
         QVERIFY(schedule().isEmpty());
-        QVERIFY(!Form1->Alarmy->timerRunning());
+        QVERIFY(!Form1()->Alarmy->timerRunning());
     }
 
     void doneFlagCountsAsOfTheLastRebuild_data()
@@ -374,13 +372,13 @@ private slots:
         QFETCH(bool, rebuildAfterTick);
         QFETCH(bool, fires);
         setRows({task(u"Pay"_s, u"17.12.2026"_s, u"10:00:00"_s, doneAtRebuild), task(u"Later"_s, u"18.12.2026"_s, u"10:00:00"_s)});
-        QVERIFY(Form1->Tasks->setData(Form1->Tasks->index(0, 0), doneAtRebuild ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
-        QCOMPARE(Form1->Tasks->row(0).Checked, !doneAtRebuild);
+        QVERIFY(Form1()->Tasks->setData(Form1()->Tasks->index(0, 0), doneAtRebuild ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(Form1()->Tasks->row(0).Checked, !doneAtRebuild);
         if (rebuildAfterTick)
-            Form1->RebuildAlarms();
+            Form1()->RebuildAlarms();
         nextCheck();
         QCOMPARE(m_shown, fires ? QStringList{u"0:Pay"_s} : QStringList{});
-        QCOMPARE(Form1->Tasks->row(0).Checked, !doneAtRebuild);   // an alarm never ticks or unticks
+        QCOMPARE(Form1()->Tasks->row(0).Checked, !doneAtRebuild);   // an alarm never ticks or unticks
     }
 
     void deleteKeepsEachAlarmWithItsTask_data()
@@ -399,7 +397,7 @@ private slots:
         setRows({task(u"Buy"_s, {}, {}, false, u"10.12.2026"_s), task(u"Call"_s, u"17.12.2026"_s, u"10:30:00"_s),
                  task(u"Pay"_s, u"17.12.2026"_s, u"10:45:00"_s)});
         deleteRow(deleted);
-        QCOMPARE(Form1->Tasks->count(), 2);
+        QCOMPARE(Form1()->Tasks->count(), 2);
         checkAt(QTime(10, 30));
         checkAt(QTime(10, 45));
         QCOMPARE(m_shown, fired);
@@ -433,36 +431,36 @@ private slots:
         bool rang = false;
         if (window == u"editor"_s) {
             TestWindows::selectRow(0);
-            QTimer::singleShot(0, NewBox, [&] {
+            QTimer::singleShot(0, NewBox(), [&] {
                 nextCheck();
                 rang = !m_shown.isEmpty();
-                NewBox->Edit1->setPlainText(u"Edited"_s);
-                NewBox->OKBtn->click();
+                NewBox()->Edit1->setPlainText(u"Edited"_s);
+                NewBox()->OKBtn->click();
             });
-            Form1->EditSelectedTask();
+            Form1()->EditSelectedTask();
         } else if (window == u"delete"_s) {
             TestWindows::selectRow(0);
-            QTimer::singleShot(0, DelBox, [&] {
+            QTimer::singleShot(0, DelBox(), [&] {
                 nextCheck();
                 rang = !m_shown.isEmpty();
-                DelBox->OKBtn->click();
+                DelBox()->OKBtn->click();
             });
-            Form1->MenuDelClick();
+            Form1()->MenuDelClick();
         } else {
-            Form1->ListView1->clearSelection();
+            Form1()->ListView1->clearSelection();
             m_fixture.whileBoxOpen = [&] {
                 nextCheck();
                 rang = !m_shown.isEmpty();
             };
-            Form1->MenuDelClick();   // nothing selected: the message box
+            Form1()->MenuDelClick();   // nothing selected: the message box
             QCOMPARE(m_fixture.boxes.size(), 1);
         }
         QVERIFY(rang);
         QCOMPARE(m_shown, QStringList{u"1:Ring"_s});
-        QVERIFY(!NewBox->isVisible() && !DelBox->isVisible() && !AlarmBox->isVisible());
+        QVERIFY(!NewBox()->isVisible() && !DelBox()->isVisible() && !AlarmBox()->isVisible());
         QStringList seen;
-        for (int i = 0; i < Form1->Tasks->count(); ++i)
-            seen << TextCodec::decode(Form1->Tasks->row(i).Caption) << subText(i, TaskRow::AlarmDate)
+        for (int i = 0; i < Form1()->Tasks->count(); ++i)
+            seen << TextCodec::decode(Form1()->Tasks->row(i).Caption) << subText(i, TaskRow::AlarmDate)
                  << subText(i, TaskRow::AlarmTime);
         QCOMPARE(seen, rows);
     }
@@ -528,7 +526,7 @@ private slots:
         QCOMPARE(m_shown.size(), 1);
         const QDateTime answered = Clock::now();
 
-        const TaskRow &row = Form1->Tasks->row(0);
+        const TaskRow &row = Form1()->Tasks->row(0);
         QCOMPARE(row.Caption, before.Caption);
         QCOMPARE(row.Checked, before.Checked);
         QCOMPARE(row.SubItems.at(TaskRow::Termin), before.SubItems.at(TaskRow::Termin));
@@ -540,13 +538,13 @@ private slots:
         } else {
             // The fired alarm is gone from the schedule.
             QVERIFY(schedule().isEmpty());
-            QVERIFY(!Form1->Alarmy->timerRunning());
+            QVERIFY(!Form1()->Alarmy->timerRunning());
             QCOMPARE(row.SubItems.at(TaskRow::AlarmDate), QByteArray());
             QCOMPARE(row.SubItems.at(TaskRow::AlarmTime), QByteArray());
             QCOMPARE(row.ImageIndex, qint32(TaskRow::NoAlarm));
         }
 
-        Form1->RebuildAlarms();
+        Form1()->RebuildAlarms();
         nextCheck(5 * 60 * 1000);
         QCOMPARE(m_shown.size(), comesBack ? 2 : 1);
     }

@@ -4,7 +4,6 @@
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "dialogs/Del.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
@@ -28,7 +27,7 @@ using TestSupport::task;
 QStringList captions()
 {
     QStringList list;
-    for (const Row &r : Form1->Tasks->rows())
+    for (const Row &r : Form1()->Tasks->rows())
         list << TextCodec::decode(r.Caption);
     return list;
 }
@@ -36,7 +35,7 @@ QStringList captions()
 QStringList alarmNames()
 {
     QStringList names;
-    for (const AlarmItem &a : Form1->Alarmy->Alarms())
+    for (const AlarmItem &a : Form1()->Alarmy->Alarms())
         names << a.Name;
     names.sort();
     return names;
@@ -51,11 +50,11 @@ class TestDelBox : public QObject {
     // Three tasks in their sorted order; the last one has an alarm.
     void setRows()
     {
-        Form1->Tasks->replaceAll({task(QStringLiteral("Call\r\nmom")),
+        Form1()->Tasks->replaceAll({task(QStringLiteral("Call\r\nmom")),
                                   task(QStringLiteral("Buy <b>milk</b>"), QStringLiteral("10.05.2024")),
                                   task(QStringLiteral("Pay"), QStringLiteral("20.05.2024"), QStringLiteral("19.05.2024"),
                                        QStringLiteral("08:00:00"))});
-        Form1->RebuildAlarms();
+        Form1()->RebuildAlarms();
     }
 
     // Runs the delete command on `row` and `drive` once the dialog is up;
@@ -63,7 +62,7 @@ class TestDelBox : public QObject {
     void whileAsking(int row, const std::function<void()> &drive)
     {
         TestWindows::selectRow(row);
-        TestWindows::whileModal(DelBox, [] { Form1->MenuDelClick(); }, drive);
+        TestWindows::whileModal(DelBox(), [] { Form1()->MenuDelClick(); }, drive);
     }
 
 private slots:
@@ -72,12 +71,12 @@ private slots:
         QVERIFY(m_fixture.isValid());
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         TestWindows::startMainWindow();
-        DelBox = new TDelBox(*Form1);
+        DelBox() = new TDelBox(*Form1());
     }
 
     void cleanupTestCase()
     {
-        DestroyWindows();
+        TestWindows::destroyWindows();
     }
 
     void init()
@@ -99,25 +98,25 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, shown);
         whileAsking(row, [&] {
-            QCOMPARE(DelBox->Label2->toPlainText(), shown);
-            QVERIFY(DelBox->Label2->isReadOnly());
-            QCOMPARE(DelBox->windowTitle(), QStringLiteral("Vymazanie"));
+            QCOMPARE(DelBox()->Label2->toPlainText(), shown);
+            QVERIFY(DelBox()->Label2->isReadOnly());
+            QCOMPARE(DelBox()->windowTitle(), QStringLiteral("Vymazanie"));
         });
     }
 
     void longTextWrapsAndScrolls()
     {
-        Form1->Tasks->replaceAll({task(QString(40, QLatin1Char('x')) + QStringLiteral(" ") + QString(2000, QLatin1Char('y')))});
+        Form1()->Tasks->replaceAll({task(QString(40, QLatin1Char('x')) + QStringLiteral(" ") + QString(2000, QLatin1Char('y')))});
         whileAsking(0, [] {
-            QScrollBar *bar = DelBox->Label2->verticalScrollBar();
+            QScrollBar *bar = DelBox()->Label2->verticalScrollBar();
             QVERIFY(bar->maximum() > 0);
-            QCOMPARE(DelBox->Label2->horizontalScrollBar()->maximum(), 0);
+            QCOMPARE(DelBox()->Label2->horizontalScrollBar()->maximum(), 0);
             // Tab goes between the buttons only.
-            DelBox->OKBtn->setFocus();
-            QTest::keyClick(DelBox->OKBtn, Qt::Key_Tab);
-            QCOMPARE(DelBox->focusWidget(), DelBox->CancelBtn);
-            QTest::keyClick(DelBox->CancelBtn, Qt::Key_Tab);
-            QCOMPARE(DelBox->focusWidget(), DelBox->OKBtn);
+            DelBox()->OKBtn->setFocus();
+            QTest::keyClick(DelBox()->OKBtn, Qt::Key_Tab);
+            QCOMPARE(DelBox()->focusWidget(), DelBox()->CancelBtn);
+            QTest::keyClick(DelBox()->CancelBtn, Qt::Key_Tab);
+            QCOMPARE(DelBox()->focusWidget(), DelBox()->OKBtn);
         });
     }
 
@@ -135,22 +134,22 @@ private slots:
         QCOMPARE(alarmNames(), QStringList{u"2"_s});
         whileAsking(1, [&] {
             if (how == QLatin1String("button")) {
-                QTest::mouseClick(DelBox->OKBtn, Qt::LeftButton);
+                QTest::mouseClick(DelBox()->OKBtn, Qt::LeftButton);
             } else if (how == QLatin1String("enter")) {
-                QTest::keyClick(DelBox->focusWidget(), Qt::Key_Return);
+                QTest::keyClick(DelBox()->focusWidget(), Qt::Key_Return);
             } else {
-                QTest::mouseClick(DelBox->Label2->viewport(), Qt::LeftButton);
-                QTest::keyClick(DelBox->Label2, Qt::Key_Return);
+                QTest::mouseClick(DelBox()->Label2->viewport(), Qt::LeftButton);
+                QTest::keyClick(DelBox()->Label2, Qt::Key_Return);
             }
-            QVERIFY(!DelBox->isVisible());
+            QVERIFY(!DelBox()->isVisible());
         });
         QCOMPARE(captions(), (QStringList{u"Call\r\nmom"_s, u"Pay"_s}));
         QCOMPARE(alarmNames(), QStringList{u"1"_s});   // the alarm moved up with its row
 
         // The last task goes as well.
-        whileAsking(0, [] { DelBox->OKBtn->click(); });
-        whileAsking(0, [] { DelBox->OKBtn->click(); });
-        QCOMPARE(Form1->Tasks->count(), 0);
+        whileAsking(0, [] { DelBox()->OKBtn->click(); });
+        whileAsking(0, [] { DelBox()->OKBtn->click(); });
+        QCOMPARE(Form1()->Tasks->count(), 0);
         QVERIFY(alarmNames().isEmpty());
     }
 
@@ -165,35 +164,35 @@ private slots:
     void cancelLeavesTheList()
     {
         QFETCH(QString, how);
-        const QList<Row> before = Form1->Tasks->rows();
-        const quint64 revision = Form1->Tasks->revision();
+        const QList<Row> before = Form1()->Tasks->rows();
+        const quint64 revision = Form1()->Tasks->revision();
         whileAsking(2, [&] {
             if (how == QLatin1String("button"))
-                QTest::mouseClick(DelBox->CancelBtn, Qt::LeftButton);
+                QTest::mouseClick(DelBox()->CancelBtn, Qt::LeftButton);
             else if (how == QLatin1String("esc"))
-                QTest::keyClick(DelBox->focusWidget(), Qt::Key_Escape);
+                QTest::keyClick(DelBox()->focusWidget(), Qt::Key_Escape);
             else
-                DelBox->close();
-            QVERIFY(!DelBox->isVisible());
+                DelBox()->close();
+            QVERIFY(!DelBox()->isVisible());
         });
-        QCOMPARE(Form1->Tasks->rows(), before);
-        QCOMPARE(Form1->Tasks->revision(), revision);
+        QCOMPARE(Form1()->Tasks->rows(), before);
+        QCOMPARE(Form1()->Tasks->revision(), revision);
         QCOMPARE(alarmNames(), QStringList{u"2"_s});
     }
 
     void nothingClipped()
     {
         whileAsking(0, [] {
-            QVERIFY(DelBox->Label1->width() >= DelBox->Label1->sizeHint().width());
-            QVERIFY(DelBox->Label1->height() >= DelBox->Label1->sizeHint().height());
-            QVERIFY(DelBox->Label1->geometry().bottom() < DelBox->Label2->y());
-            for (QPushButton *button : {DelBox->OKBtn, DelBox->CancelBtn}) {
+            QVERIFY(DelBox()->Label1->width() >= DelBox()->Label1->sizeHint().width());
+            QVERIFY(DelBox()->Label1->height() >= DelBox()->Label1->sizeHint().height());
+            QVERIFY(DelBox()->Label1->geometry().bottom() < DelBox()->Label2->y());
+            for (QPushButton *button : {DelBox()->OKBtn, DelBox()->CancelBtn}) {
                 const QFontMetrics fm(button->font());
                 QVERIFY2(fm.horizontalAdvance(button->text()) + 8 <= button->width() && fm.height() + 4 <= button->height(),
                          qPrintable(button->text()));
             }
-            QCOMPARE(DelBox->size(), QSize(TDelBox::DesignedClientWidth, TDelBox::DesignedClientHeight));
-            QCOMPARE(DelBox->minimumSize(), DelBox->maximumSize());
+            QCOMPARE(DelBox()->size(), QSize(TDelBox::DesignedClientWidth, TDelBox::DesignedClientHeight));
+            QCOMPARE(DelBox()->minimumSize(), DelBox()->maximumSize());
         });
     }
 };

@@ -1,6 +1,6 @@
 // The dialogs on a task list of their own, without the main window: what
 // each one does to the rows, and the editor's date pickers as shown.
-#include "testlib/FakeTaskList.h"
+#include "testlib/Windows.h"
 #include "testlib/TestSupport.h"
 #include "testlib/Windows.h"
 #include "dialogs/Alarm.h"
@@ -108,7 +108,7 @@ private slots:
     {
         TAlarmBox box(m_list);
         box.HandOver = {1, u"20.05.2024"_s, u"second"_s};
-        Settings.AlarmSound = false;
+        Core().Settings().AlarmSound = false;
         whileOpen(box, [&] { box.PotvrdBtn->click(); });
         QCOMPARE(m_list.model.row(1), task(u"second"_s, u"20.05.2024"_s));
         QCOMPARE(m_list.rebuilds, 0);

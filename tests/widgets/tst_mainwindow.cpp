@@ -1,12 +1,10 @@
 // The main window's life: start-up from the two files, its size rule, and
 // the exit question with everything that may go wrong at exit.
 #include "testlib/Windows.h"
-#include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
 #include "dialogs/Alarm.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "i18n/Texts.h"
@@ -15,7 +13,7 @@
 #include "platform/FileLock.h"
 #include "platform/IniFile.h"
 #include "widgets/MessageBoxes.h"
-#include "dialogs/Settings.h"
+#include "dialogs/Core().Settings().h"
 #include "dialogs/About.h"
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
@@ -41,9 +39,9 @@ class TestMainWindow : public QObject {
 
     void start()
     {
-        Form1 = new TForm1;
-        Form1->FormCreate();
-        SetBox = new TSetBox(*Form1);
+        Form1() = new TForm1;
+        Form1()->FormCreate();
+        SetBox() = new TSetBox(*Form1());
     }
 
 private slots:
@@ -57,17 +55,17 @@ private slots:
 
     void cleanup()
     {
-        DestroyWindows();
+        TestWindows::destroyWindows();
     }
 
     void startsCentredWithDefaults()
     {
         start();
         const QSize screen = QGuiApplication::primaryScreen()->size();
-        QCOMPARE(Form1->pos(), QPoint((screen.width() - 335) / 2, (screen.height() - 255) / 2));
-        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
+        QCOMPARE(Form1()->pos(), QPoint((screen.width() - 335) / 2, (screen.height() - 255) / 2));
+        QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
         // The test program carries no version record: the caption keeps its blank.
-        QCOMPARE(Form1->windowTitle(), QStringLiteral("Tidemarkpost "));
+        QCOMPARE(Form1()->windowTitle(), QStringLiteral("Tidemarkpost "));
         QCOMPARE(Settings, SettingsRecord());
         QVERIFY(Lifecycle.FirstShow);
         QCOMPARE(Lifecycle.LastDate, Clock::today());
@@ -99,22 +97,22 @@ private slots:
         QFETCH(int, clientHeight);
         writeFile(ini(), "[Window]\n" + window);
         start();
-        QCOMPARE(Form1->pos(), pos);
-        QCOMPARE(Form1->height(), clientHeight);
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QCOMPARE(Form1->ListView1->height(), clientHeight - TForm1::ToolBarHeight);
+        QCOMPARE(Form1()->pos(), pos);
+        QCOMPARE(Form1()->height(), clientHeight);
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QCOMPARE(Form1()->ListView1->height(), clientHeight - TForm1::ToolBarHeight);
     }
 
     void sizeRule()
     {
         start();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        Form1->resize(500, 100);
-        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
-        Form1->resize(100, 600);
-        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, 600));
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        Form1()->resize(500, 100);
+        QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
+        Form1()->resize(100, 600);
+        QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, 600));
     }
 
     void startHiddenKeepsTheWindowWhileThereIsNoTrayIcon()
@@ -122,12 +120,12 @@ private slots:
         // Hidden without a tray icon, nothing could bring the window back.
         writeFile(ini(), "[Settings]\nTrayIcon=1\nTrayIconStart=1\n");
         start();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
         QVERIFY(Lifecycle.MinimizeOnStart);
-        Form1->Timer1Timer();
+        Form1()->Timer1Timer();
         QVERIFY(!Lifecycle.MinimizeOnStart);
-        QVERIFY(Form1->isVisible());
+        QVERIFY(Form1()->isVisible());
     }
 
     void heldDataFileSkipsTheRestOfStartUp()
@@ -138,7 +136,7 @@ private slots:
         QCOMPARE(errorBoxes(), 1);
         QVERIFY(!Lifecycle.FirstShow);
         QVERIFY(!Lifecycle.LastDate.isValid());
-        QCOMPARE(Form1->Tasks->count(), 0);
+        QCOMPARE(Form1()->Tasks->count(), 0);
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : EFOpenError - Cannot open file "));
     }
 
@@ -168,13 +166,13 @@ private slots:
             asUnprivileged([&] { start(); });
         }
         QCOMPARE(errorBoxes(), 1);
-        QCOMPARE(Form1->Tasks->count(), 0);
-        Form1->ApplyLanguage();
+        QCOMPARE(Form1()->Tasks->count(), 0);
+        Form1()->ApplyLanguage();
         bool closed = false;
         if (held)
-            closed = Form1->close();
+            closed = Form1()->close();
         else
-            asUnprivileged([&] { closed = Form1->close(); });
+            asUnprivileged([&] { closed = Form1()->close(); });
         ::chmod(QFile::encodeName(dat()).constData(), 0644);
         const QStringList copies = QDir(m_fixture.folder()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files);
         if (held) {
@@ -221,14 +219,14 @@ private slots:
         QFETCH(QByteArrayList, rows);
         writeFile(dat(), atStart);
         start();
-        Form1->ApplyLanguage();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1()->ApplyLanguage();
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
         if (!whileRunning.isEmpty()) {
             writeFile(m_fixture.filePath(QStringLiteral("incoming")), whileRunning);
             QVERIFY(QFile::rename(m_fixture.filePath(QStringLiteral("incoming")), dat() + QStringLiteral(".tmp")));
             QCOMPARE(::rename(QFile::encodeName(dat() + QStringLiteral(".tmp")).constData(), QFile::encodeName(dat()).constData()), 0);
-            Form1->ListView1->viewport()->update();
+            Form1()->ListView1->viewport()->update();
         }
         QTRY_COMPARE(m_fixture.boxes.size(), 1);
         const QStringList copies = QDir(m_fixture.folder()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files);
@@ -238,7 +236,7 @@ private slots:
                                      .replace(QStringLiteral("%2"), m_fixture.filePath(copies[0]));
         QCOMPARE(m_fixture.boxes.at(0).text, expected);
         QByteArrayList shown;
-        for (const TaskRow &r : Form1->Tasks->rows())
+        for (const TaskRow &r : Form1()->Tasks->rows())
             shown << r.Caption;
         QCOMPARE(shown, rows);
         QCOMPARE(readFile(m_fixture.filePath(copies[0])), whileRunning.isEmpty() ? atStart : whileRunning);
@@ -254,24 +252,24 @@ private slots:
         QCOMPARE(m_fixture.boxes.at(0).text, QStringLiteral("\"Tidemarkpost.dat\" nie je súbor s dátami!"));
         QCOMPARE(m_fixture.boxes.at(0).icon, MessageBoxes::Icon::Error);
         QCOMPARE(m_fixture.boxes.at(0).buttons, MessageBoxes::Buttons::Ok);
-        QCOMPARE(Form1->Tasks->count(), 0);
+        QCOMPARE(Form1()->Tasks->count(), 0);
         QCOMPARE(readFile(dat()), QByteArray("Someone else's notes, not a task list"));
     }
 
     void exitQuestionCancelled()
     {
         start();
-        Form1->ApplyLanguage();
-        Form1->show();
+        Form1()->ApplyLanguage();
+        Form1()->show();
         m_fixture.questionAnswer = MessageBoxes::Result::Cancel;
-        QVERIFY(!Form1->close());
+        QVERIFY(!Form1()->close());
         QCOMPARE(m_fixture.boxes.size(), 1);
         QCOMPARE(m_fixture.boxes.at(0).text, QStringLiteral("Ukončiť Tidemarkpost?"));
         QCOMPARE(m_fixture.boxes.at(0).caption, QStringLiteral("Tidemarkpost"));
         QCOMPARE(m_fixture.boxes.at(0).buttons, MessageBoxes::Buttons::OkCancel);
         QCOMPARE(m_fixture.boxes.at(0).icon, MessageBoxes::Icon::None);
         QVERIFY(!QFile::exists(ini()) && !QFile::exists(dat()));
-        QVERIFY(Form1->isVisible());
+        QVERIFY(Form1()->isVisible());
     }
 
     void exitWritesBothFiles()
@@ -281,8 +279,8 @@ private slots:
         row.Caption = "abc";
         writeFile(dat(), TaskFile::Serialize({row, row}));
         start();
-        Form1->ApplyLanguage();
-        QVERIFY(Form1->close());
+        Form1()->ApplyLanguage();
+        QVERIFY(Form1()->close());
         const IniFile back(ini());
         QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, -1), 30);
         QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, -1), 40);
@@ -316,13 +314,13 @@ private slots:
         QFETCH(bool, replaced);
         writeFile(ini(), original);
         start();
-        Form1->ApplyLanguage();
-        Form1->show();
+        Form1()->ApplyLanguage();
+        Form1()->show();
         openUp(m_fixture.folder());
         ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0777);   // the folder is writable
         ::chmod(QFile::encodeName(ini()).constData(), mode_t(mode));
         bool closed = false;
-        asUnprivileged([&] { closed = Form1->close(); });
+        asUnprivileged([&] { closed = Form1()->close(); });
         QVERIFY(closed);
         QVERIFY(QFile::exists(dat()));   // the data file is saved all the same
         if (replaced) {
@@ -342,11 +340,11 @@ private slots:
     {
         writeFile(dat(), TaskFile::Serialize({}));
         start();
-        Form1->ApplyLanguage();
-        Form1->show();
+        Form1()->ApplyLanguage();
+        Form1()->show();
         FileLock other(dat(), FileLock::OpenExisting);
-        QVERIFY(!Form1->close());
-        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1()->close());
+        QVERIFY(Form1()->isVisible());
         QCOMPARE(errorBoxes(), 1);
         QVERIFY(QFile::exists(ini()));    // already written when the save failed
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains("EFCreateError - Cannot create file "));

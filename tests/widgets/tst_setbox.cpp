@@ -1,12 +1,11 @@
 // The settings dialog against a fake task list: filling from the record, the
 // language list, the handlers that change the record at once, OK's steps in
 // their order and Storno putting back what the dialog opened with.
-#include "dialogs/Settings.h"
+#include "dialogs/Core().Settings().h"
 #include "i18n/Texts.h"
 #include "platform/IniFile.h"
-#include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
-#include "testlib/FakeTaskList.h"
+#include "testlib/Windows.h"
 #include "testlib/ProgramFixture.h"
 #include "testlib/TestSupport.h"
 #include "widgets/MessageBoxes.h"
@@ -94,7 +93,7 @@ private slots:
         QCOMPARE(box.CheckBox7->isEnabled(), !trayIcon);
         QVERIFY(box.CheckBox7->isChecked());
         box.CheckBox6->click();
-        QCOMPARE(Settings.AlarmSound, !alarmSound);
+        QCOMPARE(Core().Settings().AlarmSound, !alarmSound);
         QCOMPARE(box.Button1->isEnabled(), !alarmSound);
     }
 
@@ -119,7 +118,7 @@ private slots:
         QFile::setPermissions(dir.filePath(u"r.lng"_s), QFile::ReadOwner);
         QVERIFY(dir.mkdir(u"d.lng"_s));
 
-        Settings.Language = language;
+        Core().Settings().Language = language;
         TSetBox box(*m_fake);
         QStringList shown;
         for (int i = 0; i < box.ComboBox1->count(); ++i)
@@ -149,7 +148,7 @@ private slots:
         const int cz = shown.indexOf(u"Čeština"_s);
         box.ComboBox1->setCurrentIndex(cz);
         emit box.ComboBox1->activated(cz);
-        QCOMPARE(Settings.Language, u"Čeština"_s);
+        QCOMPARE(Core().Settings().Language, u"Čeština"_s);
         QCOMPARE(m_fake->applied, QStringList{u"Language"_s});
     }
 
@@ -179,7 +178,7 @@ private slots:
         QFETCH(QString, selected);
         for (const QString &name : files)
             TestSupport::writeFile(m_fixture.filePath(name), "[x]\n");
-        Settings.Language = language;
+        Core().Settings().Language = language;
         TSetBox box(*m_fake);
         QStringList shown;
         for (int i = 0; i < box.ComboBox1->count(); ++i)
@@ -196,7 +195,7 @@ private slots:
 
     void okAppliesThenWrites()
     {
-        Settings.AlarmSoundFile = u"a b.wav"_s;
+        Core().Settings().AlarmSoundFile = u"a b.wav"_s;
         TSetBox box(*m_fake);
         box.CheckBox1->click();   // stay on top on
         box.CheckBox2->click();   // tray icon off; start-hidden disabled...
@@ -219,8 +218,8 @@ private slots:
                                                u"AutoRun=1"_s, u"ScreenMagnet=1"_s, u"NoTerminSortEnd=0"_s,
                                                u"AlarmSound=1"_s, u"AlarmSoundFile=a b.wav"_s}));
         // OK changes none of the six settings the record keeps for the run.
-        QCOMPARE(Settings.StayOnTop, false);
-        QCOMPARE(Settings.TrayIcon, true);
+        QCOMPARE(Core().Settings().StayOnTop, false);
+        QCOMPARE(Core().Settings().TrayIcon, true);
         QVERIFY(m_fixture.boxes.isEmpty());
 
         box.CheckBox3->click();   // start at login off: the entry goes
@@ -344,7 +343,7 @@ private slots:
         box.CheckBox5->click();
         box.CancelBtn->click();
         QVERIFY(box.CheckBox5->isChecked());
-        QCOMPARE(Settings.AlarmSound, false);
+        QCOMPARE(Core().Settings().AlarmSound, false);
         QCOMPARE(box.SettingsInForce().NoTerminSortEnd, true);
         QVERIFY(settingsLines().contains(u"NoTerminSortEnd=1"_s));
     }
@@ -360,14 +359,14 @@ private slots:
         });
         TSetBox box(*m_fake);
         box.Button1->click();
-        QCOMPARE(Settings.AlarmSoundFile, m_fixture.filePath(u"ring.wav"_s));
-        QCOMPARE(box.Edit1->text(), Settings.AlarmSoundFile);
-        QCOMPARE(box.Edit1->toolTip(), Settings.AlarmSoundFile);
+        QCOMPARE(Core().Settings().AlarmSoundFile, m_fixture.filePath(u"ring.wav"_s));
+        QCOMPARE(box.Edit1->text(), Core().Settings().AlarmSoundFile);
+        QCOMPARE(box.Edit1->toolTip(), Core().Settings().AlarmSoundFile);
 
         answer.reset();   // cancelled: the record keeps its file and the box shows it
         box.Edit1->setText(u"typed.wav"_s);
         box.Button1->click();
-        QCOMPARE(Settings.AlarmSoundFile, u"typed.wav"_s);
+        QCOMPARE(Core().Settings().AlarmSoundFile, u"typed.wav"_s);
         QCOMPARE(box.Edit1->text(), u"typed.wav"_s);
         QCOMPARE(startedAt, (QStringList{QString(), m_fixture.filePath(u"ring.wav"_s)}));
     }
