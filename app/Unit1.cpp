@@ -1,11 +1,8 @@
 #include "app/Unit1.h"
-#include "alarms/AlarmSchedule.h"
 #include "app/Commands.h"
 #include "widgets/Accessible.h"
 #include "widgets/Icons.h"
 #include "app/TaskListView.h"
-#include "app/ToolBarEdges.h"
-#include "app/ToolBarMetrics.h"
 #include "app/WindowPlace.h"
 #include "dialogs/About.h"
 #include "dialogs/Alarm.h"
@@ -15,16 +12,12 @@
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DayTimer.h"
-#include "platform/DateTexts.h"
 #include "platform/IniFile.h"
 #include "platform/VersionRecord.h"
-#include "settings/SettingsFile.h"
 #include "support/AppException.h"
 #include "tasks/RowTexts.h"
-#include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "widgets/MessageBoxes.h"
-#include "widgets/PlainText.h"
 #include "widgets/ScreenMagnet.h"
 #include "widgets/SystemTray.h"
 #include <QApplication>
@@ -32,36 +25,20 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
-#include <QTimer>
 #include <QAccessibleWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-// The tray menu's edit and delete entries are never enabled, and no language
-// changes their captions.
-const QString TrayEditCaption = QStringLiteral("Editovať...");
-const QString TrayDelCaption = QStringLiteral("Vymazať");
 const QString ExitQuestionTail = QStringLiteral(" Tidemarkpost?");
 
 // The box for a file that is no data file (%1: its name).
 const QString NotADataFileCaption = QStringLiteral("I/O Error");
 QString NotADataFileText(const QString &name) { return QStringLiteral("\"%1\" nie je súbor s dátami!").arg(name); }
-
-constexpr int CommandIconSize = 16;
-constexpr int ToolButtonSize = 23;
-constexpr int ToolBarBorder = 1;
-constexpr int ToolBarIndent = 3;
-
-// The actions of the three command surfaces, in the order of the command table.
-struct CommandSurfaces {
-    std::array<QAction **, CommandCount> buttons, entries, trayEntries;
-};
 
 // The main window is a plain widget, which assistive technology would see as
 // a filler: it is the program's window.
@@ -70,13 +47,6 @@ QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *ob
     if (className == QLatin1String("TForm1") && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
-}
-
-CommandSurfaces surfacesOf(TForm1 &f)
-{
-    return {{&f.ToolButton1, &f.ToolButton2, &f.ToolButton3, &f.ToolButton5, &f.ToolButton7, &f.ToolButton8},
-            {&f.MenuNew, &f.MenuEdit, &f.MenuDel, &f.MenuSet, &f.MenuAbout, &f.MenuEnd},
-            {&f.MenuTrayNew, &f.MenuTrayEdit, &f.MenuTrayDel, &f.MenuTraySet, &f.MenuTrayAbout, &f.MenuTrayEnd}};
 }
 }
 
@@ -113,7 +83,7 @@ TForm1::TForm1(Organizer &core, QWidget *parent) : QWidget(parent, Qt::Window), 
     layout->addWidget(ToolBar1);
     layout->addWidget(ListView1, 1);
 
-    buildCommands();
+    BuildCommands(*this);
 
     // Made hidden: start-up shows it or not as the settings say, so a
     // program without an icon never flashes one.
@@ -167,95 +137,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetDialogs(const Dialogs &dialogs) { m_dialogs = dialogs; }
 
-void TForm1::buildCommands()
-{
-    auto action = [this](int icon, void (TForm1::*handler)()) {
-        auto *a = new QAction(icon >= 0 ? Icons::command(icon) : QIcon(), QString(), this);
-        if (handler)
-            connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-        return a;
-    };
-
-    ToolBar1->setFixedHeight(ToolBarHeight);
-    ToolBar1->setIconSize(QSize(CommandIconSize, CommandIconSize));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);   // the hints become the tooltips
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    auto *barStyle = new ToolBarMetrics;
-    barStyle->setParent(ToolBar1);
-    ToolBar1->setStyle(barStyle);
-    // Edge lines of 2 pixels and a border of 1 around the buttons; the rest
-    // of the height is shared above and below them.
-    const int edges = ToolBarEdges::LineWidth + ToolBarBorder;
-    const int spareHeight = ToolBarHeight - ToolButtonSize - 2 * edges;
-    const int top = edges + spareHeight / 2;
-    ToolBar1->layout()->setContentsMargins(ToolBarBorder + ToolBarIndent, top, ToolBarBorder,
-                                           ToolBarHeight - ToolButtonSize - top);
-    ToolBar1->installEventFilter(new ToolBarEdges(ToolBar1));
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenuTray = new QMenu(this);
-    const CommandSurfaces surfaces = surfacesOf(*this);
-    for (int i = 0; i < CommandCount; ++i) {
-        const Command &c = Commands()[i];
-        QAction *button = *surfaces.buttons[i] = action(c.icon, c.handler);
-        QAction *entry = *surfaces.entries[i] = action(c.icon, c.handler);
-        // A tray entry without a handler stays disabled, without its icon.
-        QAction *trayEntry = *surfaces.trayEntries[i] = action(c.trayHandler ? c.icon : -1, c.trayHandler);
-        trayEntry->setEnabled(c.trayHandler != nullptr);
-        ToolBar1->addAction(button);
-        PopupMenu1->addAction(entry);
-        PopupMenuTray->addAction(trayEntry);
-        if (!c.shortcut.isEmpty()) {
-            // The shortcuts act while the focus is in the list; an open
-            // in-place editor takes its keys first.
-            entry->setShortcut(c.shortcut);
-            entry->setShortcutContext(Qt::WidgetShortcut);
-            ListView1->addAction(entry);
-        }
-        if (c.separatorAfter) {
-            ToolBar1->addSeparator();
-            PopupMenu1->addSeparator();
-            PopupMenuTray->addSeparator();
-        }
-    }
-    // While a modal window is open the icon still answers (a click brings
-    // that window forward), but a command from its menu would open a second
-    // dialog over the first, on the rows the first one works on: the entries
-    // wait until it is closed.
-    connect(PopupMenuTray, &QMenu::aboutToShow, this, [this] {
-        const bool free = !QApplication::activeModalWidget();
-        const CommandSurfaces surfaces = surfacesOf(*this);
-        for (int i = 0; i < CommandCount; ++i)
-            (*surfaces.trayEntries[i])->setEnabled(free && Commands()[i].trayHandler != nullptr);
-    });
-    MenuTrayEdit->setText(TrayEditCaption);
-    MenuTrayDel->setText(TrayDelCaption);
-    for (QAction *a : ToolBar1->actions()) {
-        QWidget *w = ToolBar1->widgetForAction(a);
-        if (a->isSeparator())
-            w->setFixedWidth(ToolBarMetrics::SeparatorWidth);
-        else
-            w->setFixedSize(ToolButtonSize, ToolButtonSize);
-    }
-    ApplyTexts(BuiltinTexts);
-}
-
 void TForm1::ApplyTexts(const TextLookup &text)
 {
-    const CommandSurfaces surfaces = surfacesOf(*this);
-    for (int i = 0; i < CommandCount; ++i) {
-        const Command &c = Commands()[i];
-        const QString caption = text(c.caption);
-        (*surfaces.entries[i])->setText(caption);
-        if (c.trayHandler)
-            (*surfaces.trayEntries[i])->setText(caption);
-        QAction *button = *surfaces.buttons[i];
-        button->setText(text(c.hint));
-        // The tool tip is the button's text, which a language file gives.
-        button->setToolTip(QString());
-        PlainText::SetToolTip(button, button->toolTip());
-    }
+    ApplyCommandTexts(*this, text);
     Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
     Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));
     Tasks->setSpeechTexts(RowSpeechTexts::From(text));
@@ -272,22 +156,14 @@ void TForm1::FormCreate()
 
         {
             const IniFile ini(m_core.SettingsFilePath());
-            const QPoint centred = WindowPlace::Centred(QGuiApplication::primaryScreen()->size(),
-                                                        QSize(width() + FrameWidth, height() + CaptionAndFrame));
-            move(ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, centred.x()), y());
-            move(x(), ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, centred.y()));
-            const int stored = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, MinClientHeight + CaptionAndFrame);
-            resize(ClientWidth, WindowPlace::ClientHeight(stored, CaptionAndFrame, MinClientHeight));
             QList<QRect> areas;
             for (const QScreen *screen : QGuiApplication::screens())
                 areas.append(screen->availableGeometry());
-            // The caption is the outer height's extra less the bottom edge of the frame.
-            const auto reachable = WindowPlace::Reachable(pos(), QSize(width() + FrameWidth, height() + CaptionAndFrame),
-                                                          areas, CaptionAndFrame - FrameWidth / 2);
-            if (reachable) {
-                move(reachable->topLeft());
-                resize(ClientWidth, WindowPlace::ClientHeight(reachable->height(), CaptionAndFrame, MinClientHeight));
-            }
+            const WindowPlace::Opening place = WindowPlace::FromSettings(
+                    ini, {ClientWidth, height(), MinClientHeight, FrameWidth, CaptionAndFrame},
+                    QGuiApplication::primaryScreen()->size(), areas);
+            move(place.topLeft);
+            resize(ClientWidth, place.clientHeight);
             m_core.ReadSettings(ini);
         }
 
