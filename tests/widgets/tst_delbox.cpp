@@ -32,13 +32,16 @@ QStringList captions()
     return list;
 }
 
-QStringList alarmNames()
+// The tasks the alarm schedule rings for, by their texts.
+QStringList alarmTasks()
 {
-    QStringList names;
-    for (const AlarmItem &a : Form1()->Alarmy->Alarms())
-        names << a.Name;
-    names.sort();
-    return names;
+    QStringList list;
+    for (const AlarmItem &a : Form1()->Alarmy->Alarms()) {
+        const int i = Form1()->Tasks->indexOf(a.Name.toULongLong());
+        list << (i < 0 ? u"?"_s : TextCodec::decode(Form1()->Tasks->row(i).Caption));
+    }
+    list.sort();
+    return list;
 }
 }
 
@@ -54,7 +57,7 @@ class TestDelBox : public QObject {
                                   task(QStringLiteral("Buy <b>milk</b>"), QStringLiteral("10.05.2024")),
                                   task(QStringLiteral("Pay"), QStringLiteral("20.05.2024"), QStringLiteral("19.05.2024"),
                                        QStringLiteral("08:00:00"))});
-        Form1()->RebuildAlarms();
+        Core().RebuildAlarms();
     }
 
     // Runs the delete command on `row` and `drive` once the dialog is up;
@@ -71,7 +74,7 @@ private slots:
         QVERIFY(m_fixture.isValid());
         Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         TestWindows::startMainWindow();
-        DelBox() = new TDelBox(*Form1());
+        TestWindows::createDialogs();
     }
 
     void cleanupTestCase()
@@ -83,6 +86,7 @@ private slots:
     {
         TestWindows::failOnWarnings();
         setRows();
+        m_fixture.boxes.clear();
     }
 
     void showsDueDateAndText_data()
@@ -131,7 +135,7 @@ private slots:
     void confirmDeletesTheSelectedRow()
     {
         QFETCH(QString, how);
-        QCOMPARE(alarmNames(), QStringList{u"2"_s});
+        QCOMPARE(alarmTasks(), QStringList{u"Pay"_s});
         whileAsking(1, [&] {
             if (how == QLatin1String("button")) {
                 QTest::mouseClick(DelBox()->OKBtn, Qt::LeftButton);
@@ -144,13 +148,13 @@ private slots:
             QVERIFY(!DelBox()->isVisible());
         });
         QCOMPARE(captions(), (QStringList{u"Call\r\nmom"_s, u"Pay"_s}));
-        QCOMPARE(alarmNames(), QStringList{u"1"_s});   // the alarm moved up with its row
+        QCOMPARE(alarmTasks(), QStringList{u"Pay"_s});   // the alarm stayed with its task
 
         // The last task goes as well.
         whileAsking(0, [] { DelBox()->OKBtn->click(); });
         whileAsking(0, [] { DelBox()->OKBtn->click(); });
         QCOMPARE(Form1()->Tasks->count(), 0);
-        QVERIFY(alarmNames().isEmpty());
+        QVERIFY(alarmTasks().isEmpty());
     }
 
     void cancelLeavesTheList_data()
@@ -177,7 +181,49 @@ private slots:
         });
         QCOMPARE(Form1()->Tasks->rows(), before);
         QCOMPARE(Form1()->Tasks->revision(), revision);
-        QCOMPARE(alarmNames(), QStringList{u"2"_s});
+        QCOMPARE(alarmTasks(), QStringList{u"Pay"_s});
+    }
+
+    // The question holds its task, not a row: other tasks going and the rows
+    // moving while it is open change nothing about which task OK removes.
+    void okDeletesTheTaskAskedAboutWhateverMoved()
+    {
+        Form1()->Tasks->replaceAll({task(u"A"_s, u"10.05.2024"_s), task(u"B"_s, u"15.05.2024"_s), task(u"X"_s, u"20.05.2024"_s),
+                                    task(u"C"_s, u"30.05.2024"_s)});
+        const TaskId a = Form1()->Tasks->id(0), b = Form1()->Tasks->id(1);
+        QList<Row> others;
+        whileAsking(2, [&] {
+            QVERIFY(Core().DeleteTask(a));
+            QVERIFY(Core().EditTask(b, {u"B"_s, QDate(2024, 5, 25), {}, {}}));   // now after X
+            QCOMPARE(captions(), (QStringList{u"X"_s, u"B"_s, u"C"_s}));
+            others = Form1()->Tasks->rows().mid(1);
+            DelBox()->OKBtn->click();
+            QVERIFY(!DelBox()->isVisible());
+        });
+        QCOMPARE(Form1()->Tasks->rows(), others);
+        QVERIFY(m_fixture.boxes.isEmpty());
+    }
+
+    // Gone while open: nothing is removed in its place, and the person is told.
+    void okDeletesNothingWhenTheTaskIsGone()
+    {
+        const TaskId x = Form1()->Tasks->id(1);
+        QList<Row> before;
+        quint64 revision = 0;
+        whileAsking(1, [&] {
+            QVERIFY(Core().DeleteTask(x));
+            before = Form1()->Tasks->rows();
+            revision = Form1()->Tasks->revision();
+            DelBox()->OKBtn->click();
+            QVERIFY(!DelBox()->isVisible());
+        });
+        QCOMPARE(Form1()->Tasks->rows(), before);
+        QCOMPARE(Form1()->Tasks->revision(), revision);
+        QCOMPARE(alarmTasks(), QStringList{u"Pay"_s});
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::TaskGone));
+        QCOMPARE(m_fixture.boxes.first().caption, ProductName);
+        QCOMPARE(m_fixture.boxes.first().icon, MessageBoxes::Icon::Information);
     }
 
     void nothingClipped()

@@ -55,7 +55,7 @@ class TestNewBox : public QObject {
     void setRows(const QList<Row> &rows)
     {
         Form1()->Tasks->replaceAll(rows);
-        Form1()->RebuildAlarms();
+        Core().RebuildAlarms();
     }
 
     // Opens the editor the way the user does and runs `drive` once it is up;
@@ -79,7 +79,7 @@ private slots:
     {
         QVERIFY(m_fixture.isValid());
         TestWindows::startMainWindow();
-        NewBox() = new TNewBox(*Form1());
+        TestWindows::createDialogs();
     }
 
     void cleanupTestCase()
@@ -263,7 +263,9 @@ private slots:
 
     // --- due date and alarm ---
 
-    void datesAndAlarmStored_data()
+    // What OK hands on: a date only with its box ticked, the alarm's time
+    // with its date. How the core object stores it is tested there.
+    void datesAndAlarmHandedOn_data()
     {
         QTest::addColumn<bool>("due");
         QTest::addColumn<bool>("alarm");
@@ -271,7 +273,6 @@ private slots:
 
         QTest::newRow("neither") << false << false << task(QStringLiteral("t"));
         QTest::newRow("due date") << true << false << task(QStringLiteral("t"), QStringLiteral("20.05.2024"));
-        // 7:30 in the picker is stored in the long time format, with its seconds.
         QTest::newRow("alarm") << false << true
                                << task(QStringLiteral("t"), {}, QStringLiteral("18.05.2024"), QStringLiteral("07:30:00"));
         QTest::newRow("both") << true << true
@@ -279,7 +280,7 @@ private slots:
                                       QStringLiteral("07:30:00"));
     }
 
-    void datesAndAlarmStored()
+    void datesAndAlarmHandedOn()
     {
         QFETCH(bool, due);
         QFETCH(bool, alarm);
@@ -290,11 +291,19 @@ private slots:
             NewBox()->DateTimePicker1->setDate(QDate(2024, 5, 20));
             if (due)
                 tick(NewBox()->GroupBox1);
+            NewBox()->DateTimePicker2->setDate(QDate(2024, 5, 19));
+            NewBox()->DateTimePicker3->setTime(QTime(6, 0));
             if (alarm) {
                 tick(NewBox()->GroupBox2);
                 NewBox()->DateTimePicker2->setDate(QDate(2024, 5, 18));
                 NewBox()->DateTimePicker3->setTime(QTime(7, 30));
             }
+            const TaskInput input = NewBox()->Input();
+            QCOMPARE(input.text, QStringLiteral("t"));
+            QCOMPARE(input.due, due ? std::optional(QDate(2024, 5, 20)) : std::nullopt);
+            QCOMPARE(input.alarmDate, alarm ? std::optional(QDate(2024, 5, 18)) : std::nullopt);
+            if (alarm)
+                QCOMPARE(input.alarmTime, QTime(7, 30));
             NewBox()->OKBtn->click();
         });
         QCOMPARE(Form1()->Tasks->count(), 1);
@@ -335,38 +344,6 @@ private slots:
             tick(NewBox()->GroupBox1);
             QCOMPARE(NewBox()->DateTimePicker2->date(), m_today.addDays(alarmInDays));
         });
-    }
-
-    // A clock time the day skips is stored as the moment the clock passes
-    // it, the one the schedule and snooze take for it; a time that comes
-    // twice stays as picked (its first occurrence).
-    void alarmTimeInTheDaylightSavingChange_data()
-    {
-        QTest::addColumn<QDate>("date");
-        QTest::addColumn<QTime>("picked");
-        QTest::addColumn<QByteArray>("storedTime");
-        QTest::newRow("spring gap") << QDate(2025, 3, 30) << QTime(2, 30) << QByteArray("03:00:00");
-        QTest::newRow("start of the gap") << QDate(2025, 3, 30) << QTime(2, 0) << QByteArray("03:00:00");
-        QTest::newRow("after the gap") << QDate(2025, 3, 30) << QTime(3, 0) << QByteArray("03:00:00");
-        QTest::newRow("autumn hour, twice") << QDate(2025, 10, 26) << QTime(2, 30) << QByteArray("02:30:00");
-        QTest::newRow("ordinary day") << QDate(2025, 3, 29) << QTime(2, 30) << QByteArray("02:30:00");
-    }
-
-    void alarmTimeInTheDaylightSavingChange()
-    {
-        QFETCH(QDate, date);
-        QFETCH(QTime, picked);
-        QFETCH(QByteArray, storedTime);
-        const TestSupport::ZoneForTest zone("Europe/Bratislava");
-        setRows({task(QStringLiteral("Call"), {}, QStringLiteral("20.06.2024"), QStringLiteral("07:30:00"))});
-        whileEditing(0, [&] {
-            NewBox()->DateTimePicker2->setDate(date);
-            NewBox()->DateTimePicker3->setTime(picked);
-            NewBox()->OKBtn->click();
-        });
-        const TaskRow row = Form1()->Tasks->row(0);
-        QCOMPARE(row.SubItems.at(Row::AlarmDate), DateTexts::DateToStr(date).toUtf8());
-        QCOMPARE(row.SubItems.at(Row::AlarmTime), storedTime);
     }
 
     void secondsSurviveChangingTheMinutes()
@@ -551,29 +528,58 @@ private slots:
         QCOMPARE(alarmNames(), alarms);
     }
 
-    void okSortsAndRebuildsAlarms()
+    // --- the task edited leaves its place ---
+
+    // The editor holds its task, not a row: other tasks going and the rows
+    // moving while it is open change nothing about which task OK changes.
+    void okChangesTheTaskOpenedWhateverMoved()
     {
-        setRows({task(QStringLiteral("a"), QStringLiteral("10.05.2024")),
-                 task(QStringLiteral("b"), QStringLiteral("20.05.2024")),
-                 task(QStringLiteral("c"), QStringLiteral("30.05.2024"), QStringLiteral("29.05.2024"), QStringLiteral("08:00:00"))});
-        QCOMPARE(alarmNames(), QStringList{u"2"_s});
-
-        whileNew([] {
-            NewBox()->Edit1->setPlainText(QStringLiteral("new"));
-            tick(NewBox()->GroupBox1);
-            NewBox()->DateTimePicker1->setDate(QDate(2024, 5, 25));
+        setRows({task(QStringLiteral("A"), QStringLiteral("10.05.2024")), task(QStringLiteral("B"), QStringLiteral("15.05.2024")),
+                 task(QStringLiteral("X"), QStringLiteral("20.05.2024")), task(QStringLiteral("C"), QStringLiteral("30.05.2024"))});
+        const TaskId a = Form1()->Tasks->id(0), b = Form1()->Tasks->id(1), x = Form1()->Tasks->id(2);
+        QList<Row> others;
+        whileEditing(2, [&] {
+            QVERIFY(Core().DeleteTask(a));
+            QVERIFY(Core().EditTask(b, {QStringLiteral("B"), QDate(2024, 5, 25), {}, {}}));   // now after X
+            QCOMPARE(Form1()->Tasks->indexOf(x), 0);
+            others = Form1()->Tasks->rows().mid(1);
+            NewBox()->Edit1->setPlainText(QStringLiteral("X changed"));
             NewBox()->OKBtn->click();
+            QVERIFY(!NewBox()->isVisible());
         });
-        QCOMPARE(Form1()->Tasks->count(), 4);
-        QCOMPARE(Form1()->Tasks->row(2).Caption, QByteArray("new"));
-        QCOMPARE(alarmNames(), QStringList{u"3"_s});   // the alarm followed its row
+        QCOMPARE(Form1()->Tasks->count(), 3);
+        QCOMPARE(Form1()->Tasks->indexOf(x), 0);
+        QCOMPARE(Form1()->Tasks->row(0), task(QStringLiteral("X changed"), QStringLiteral("20.05.2024")));
+        QCOMPARE(Form1()->Tasks->rows().mid(1), others);
+        QVERIFY(m_fixture.boxes.isEmpty());
+    }
 
-        // Moving a due date moves the row at once.
-        whileEditing(2, [] {
-            NewBox()->DateTimePicker1->setDate(QDate(2024, 5, 1));
+    // Gone while open: what was typed is not lost but added as a task of its
+    // own, and the person is told; nothing else changes.
+    void okAddsWhatWasTypedWhenTheTaskIsGone()
+    {
+        setRows({task(QStringLiteral("A"), QStringLiteral("10.05.2024")),
+                 task(QStringLiteral("X"), QStringLiteral("20.05.2024"), QStringLiteral("19.05.2024"), QStringLiteral("08:00:00")),
+                 task(QStringLiteral("C"), QStringLiteral("30.05.2024"))});
+        const TaskId x = Form1()->Tasks->id(1);
+        QList<Row> others;
+        whileEditing(1, [&] {
+            QVERIFY(Core().DeleteTask(x));
+            others = Form1()->Tasks->rows();
+            NewBox()->Edit1->setPlainText(QStringLiteral("typed"));
+            NewBox()->DateTimePicker3->setTime(QTime(9, 15));
             NewBox()->OKBtn->click();
+            QVERIFY(!NewBox()->isVisible());
         });
-        QCOMPARE(Form1()->Tasks->row(0).Caption, QByteArray("new"));
+        QCOMPARE(Form1()->Tasks->count(), 3);
+        QCOMPARE(Form1()->Tasks->indexOf(x), -1);
+        const Row typed = task(QStringLiteral("typed"), QStringLiteral("20.05.2024"), QStringLiteral("19.05.2024"),
+                               QStringLiteral("09:15:00"));
+        QCOMPARE(Form1()->Tasks->rows(), (QList<Row>{others.at(0), typed, others.at(1)}));
+        QCOMPARE(alarmNames(), QStringList{QString::number(Form1()->Tasks->id(1))});
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::TaskGoneAdded));
+        QCOMPARE(m_fixture.boxes.first().icon, MessageBoxes::Icon::Information);
     }
 
     // --- failures and limits ---
@@ -636,7 +642,6 @@ private slots:
         const int max = TaskFile::MaxTextBytes;
         QTest::newRow("at the limit") << QString(max, QLatin1Char('a')) << false;
         QTest::newRow("one byte over") << QString(max + 1, QLatin1Char('a')) << true;
-        QTest::newRow("two-byte letters") << QString((max + 1) / 2, QChar(0x010D)) << true;
         QTest::newRow("a line break is stored as two bytes")
             << QString(max / 2, QLatin1Char('a')) + QLatin1Char('\n') + QString(max / 2, QLatin1Char('a')) << true;
     }

@@ -84,7 +84,6 @@ private slots:
     void cleanup()
     {
         TestWindows::destroyWindows();
-        Settings = SettingsRecord();
     }
 
     void markupFromFilesShowsAsItStands_data()
@@ -98,6 +97,7 @@ private slots:
     void markupFromFilesShowsAsItStands()
     {
         QFETCH(QString, source);
+        TestWindows::startMainWindow();
         if (source == u"language"_s) {
             // Only the first section of a name counts: one section each.
             QMap<QByteArray, QByteArray> sections;
@@ -109,11 +109,10 @@ private slots:
             for (auto it = sections.cbegin(); it != sections.cend(); ++it)
                 file += '[' + it.key() + "]\n" + it.value();
             TestSupport::writeFile(m_fixture.filePath(u"Markup.lng"_s), file);
-            Core().Settings().Language = u"Markup"_s;
+            TestWindows::changeSettings([](SettingsRecord &s) { s.Language = u"Markup"_s; });
         } else if (source == u"sound file"_s) {
-            Core().Settings().AlarmSoundFile = Markup;
+            TestWindows::changeSettings([](SettingsRecord &s) { s.AlarmSoundFile = Markup; });
         }
-        TestWindows::startMainWindow();
         TestWindows::createDialogs();
         Form1()->ApplyLanguage();
         if (source == u"typed"_s)

@@ -52,9 +52,11 @@ private slots:
         m_fixture.startAfresh();
         if (withFile)
             TestSupport::writeFile(m_fixture.filePath(language + u".lng"_s), "[x]\n");
-        Settings = SettingsRecord();
-        Core().Settings().Language = language;
-        TestWindows::startMainWindow();
+        // As startMainWindow(), with the language in force before the
+        // first texts are applied.
+        TestWindows::program() = std::make_unique<Program>();
+        TestWindows::changeSettings([&](SettingsRecord &s) { s.Language = language; });
+        Form1()->ApplyLanguage();
         Form1()->show();
 
         // Reads the buttons of the box once it is up, then answers Cancel.
