@@ -350,6 +350,78 @@ private slots:
         nextCheck(5 * 60 * 1000);
         QCOMPARE(m_shown.size(), comesBack ? 2 : 1);
     }
+
+    // While the dialog is up for a task, the list changes under it (a save
+    // that merges a version from outside, an editor opened before the alarm
+    // rang): the answer reaches the task the dialog came up for, wherever
+    // the rows put it, and no other; if that task is gone, nothing changes
+    // and the person is told.
+    void answerReachesTheTaskItCameUpFor_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("taskRemoved");
+        QTest::addColumn<QStringList>("rows");   // caption, alarm date, alarm time; the task gone: unchanged
+        const QStringList moved{u"Added before"_s, u""_s, u""_s, u"Earlier"_s, u"18.12.2026"_s, u"10:00:00"_s};
+        QTest::newRow("moved, confirm") << Answer::Confirm << false << moved + QStringList{u"Ring"_s, u""_s, u""_s};
+        QTest::newRow("moved, snooze") << Answer::Snooze << false
+                                       << moved + QStringList{u"Ring"_s, u"17.12.2026"_s, u"10:28:00"_s};
+        QTest::newRow("moved, title-bar close") << Answer::Close << false
+                                                << moved + QStringList{u"Ring"_s, u"17.12.2026"_s, u"10:28:00"_s};
+        QTest::newRow("gone, confirm") << Answer::Confirm << true << QStringList{};
+        QTest::newRow("gone, snooze") << Answer::Snooze << true << QStringList{};
+        QTest::newRow("gone, title-bar close") << Answer::Close << true << QStringList{};
+    }
+
+    void answerReachesTheTaskItCameUpFor()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(bool, taskRemoved);
+        QFETCH(QStringList, rows);
+        // In due-date order; the row below the ringing one has an alarm that
+        // an answer given by row would reach once the rows move.
+        setRows({task(u"Earlier"_s, u"18.12.2026"_s, u"10:00:00"_s, false, u"10.12.2026"_s),
+                 task(u"Ring"_s, u"17.12.2026"_s, u"10:20:00"_s, false, u"20.12.2026"_s),
+                 task(u"Later"_s, u"19.12.2026"_s, u"10:00:00"_s, false, u"24.12.2026"_s)});
+        m_answers = {answer};
+        QList<TaskRow> rowsWhileOpen;
+        QStringList scheduleWhileOpen;
+        m_whileOpen = [&] {
+            const TaskModel &tasks = *Form1()->Tasks;
+            if (taskRemoved) {
+                QVERIFY(Core().DeleteTask(AlarmBox()->HandOver.AlarmTask));
+            } else {
+                // "Ring" goes from the second row to the third.
+                QVERIFY(Core().DeleteTask(tasks.id(2)));
+                TaskInput added;
+                added.text = u"Added before"_s;
+                added.due = QDate(2026, 12, 1);
+                Core().AddTask(added);
+            }
+            rowsWhileOpen = tasks.rows();
+            scheduleWhileOpen = schedule();
+        };
+        nextCheck();
+        QCOMPARE(m_shown, QStringList{u"1:Ring"_s});
+        QVERIFY(!AlarmBox()->isVisible());
+
+        if (taskRemoved) {
+            QCOMPARE(Form1()->Tasks->rows(), rowsWhileOpen);
+            QCOMPARE(schedule(), scheduleWhileOpen);
+            QCOMPARE(m_fixture.boxes.size(), 1);
+            const MessageBoxes::Request &box = m_fixture.boxes.first();
+            QCOMPARE(box.text, Texts::Builtin(TextId::TaskGone));
+            QCOMPARE(box.caption, ProductName);
+            QCOMPARE(box.icon, MessageBoxes::Icon::Information);
+            QCOMPARE(box.parent, Form1());
+            return;
+        }
+        QStringList seen;
+        for (int i = 0; i < Form1()->Tasks->count(); ++i)
+            seen << TextCodec::decode(Form1()->Tasks->row(i).Caption) << subText(i, TaskRow::AlarmDate)
+                 << subText(i, TaskRow::AlarmTime);
+        QCOMPARE(seen, rows);
+        QCOMPARE(m_fixture.boxes.size(), 0);
+    }
 };
 
 QTEST_MAIN(TestAlarms)
