@@ -22,11 +22,9 @@
 #include "platform/Errors.h"
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
-#include "support/ErrorLog.h"
 #include "i18n/Texts.h"
 #include "tasks/TaskModel.h"
 #include <QEvent>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -102,13 +100,6 @@ class TestAlarms : public QObject {
     {
         Clock::advance(ms);
         Form1()->Alarmy->Check();
-    }
-
-    // Runs a check at the given time of today.
-    void checkAt(const QTime &time)
-    {
-        Clock::set(QDateTime(m_now.date(), time).addMSecs(-1000));
-        nextCheck();
     }
 
     void answer()
@@ -351,11 +342,10 @@ private slots:
         QCOMPARE(m_shown.size(), comesBack ? 2 : 1);
     }
 
-    // While the dialog is up for a task, the list changes under it (a save
-    // that merges a version from outside, an editor opened before the alarm
-    // rang): the answer reaches the task the dialog came up for, wherever
-    // the rows put it, and no other; if that task is gone, nothing changes
-    // and the person is told.
+    // While the dialog is up for a task, the list changes under it (as when
+    // a save merges a version of the data file from outside): the answer
+    // reaches the task the dialog came up for, wherever the rows put it, and
+    // no other; if that task is gone, nothing changes and the person is told.
     void answerReachesTheTaskItCameUpFor_data()
     {
         QTest::addColumn<Answer>("answer");
@@ -377,8 +367,9 @@ private slots:
         QFETCH(Answer, answer);
         QFETCH(bool, taskRemoved);
         QFETCH(QStringList, rows);
-        // In due-date order; the row below the ringing one has an alarm that
-        // an answer given by row would reach once the rows move.
+        // In due-date order. The task that takes the ringing one's row when
+        // the rows move has an alarm of its own, which an answer given by
+        // row would reach.
         setRows({task(u"Earlier"_s, u"18.12.2026"_s, u"10:00:00"_s, false, u"10.12.2026"_s),
                  task(u"Ring"_s, u"17.12.2026"_s, u"10:20:00"_s, false, u"20.12.2026"_s),
                  task(u"Later"_s, u"19.12.2026"_s, u"10:00:00"_s, false, u"24.12.2026"_s)});
