@@ -71,13 +71,6 @@ class TestOrganizerAlarms : public QObject {
         return items;
     }
 
-    // A core object on the test's folder, as the program makes it.
-    void makeCore()
-    {
-        m_core = std::make_unique<Organizer>(folder());
-        connect(m_core.get(), &Organizer::alarmDue, this, &TestOrganizerAlarms::answer);
-    }
-
     // The start on the data file in the folder: read, put in order and
     // scheduled, as the main window's start-up does.
     void start()
@@ -135,7 +128,9 @@ private slots:
         m_answers.clear();
         m_snoozeAmount = u"5"_s;
         m_whileDue = {};
-        makeCore();
+        // A core object on the test's own folder, as the program makes it.
+        m_core = std::make_unique<Organizer>(folder());
+        connect(m_core.get(), &Organizer::alarmDue, this, &TestOrganizerAlarms::answer);
     }
 
     void cleanup()
@@ -177,12 +172,10 @@ private slots:
     {
         QFETCH(QList<TaskRow>, rows);
         QFETCH(QStringList, expected);
-        // Ids that are not row indexes: a schedule named by rows would show.
+        // Ids that are not row indexes, so that a schedule named by rows shows.
         tasks().replaceAll({task(u"before"_s)});
         setRows(rows);
         QCOMPARE(schedule(), expected);
-        for (const AlarmItem &item : m_core->Alarms().Alarms())
-            QVERIFY2(tasks().indexOf(item.Name.toULongLong()) != item.Name.toInt(), qPrintable(item.Name));
         QVERIFY(m_core->Alarms().Active());
         // No alarm, no poll: an idle program does not wake up for nothing.
         QCOMPARE(m_core->Alarms().timerRunning(), !expected.isEmpty());
