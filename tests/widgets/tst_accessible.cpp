@@ -124,7 +124,7 @@ private slots:
         }
         QVERIFY(!view->child(3));
         // A removed row takes its item with it; the rest follow their rows.
-        Form1()->RemoveRow(0);
+        QVERIFY(Core().DeleteTask(Form1()->Tasks->id(0)));
         QCOMPARE(view->childCount(), 2);
         QVERIFY(view->child(0)->text(QAccessible::Name).startsWith(u"b, "_s));
     }
@@ -149,12 +149,12 @@ private slots:
         const QString done = u"Call home, hotová, termín 18.05.2024"_s;
 
         QTest::keyClick(view, Qt::Key_Space);
-        QVERIFY(Form1()->Rows().row(0).Checked);
+        QVERIFY(Form1()->Tasks->row(0).Checked);
         QVERIFY(item->state().checked);
         QCOMPARE(item->text(QAccessible::Name), done);
 
         item->actionInterface()->doAction(u"toggle"_s);
-        QVERIFY(!Form1()->Rows().row(0).Checked);
+        QVERIFY(!Form1()->Tasks->row(0).Checked);
         QVERIFY(!item->state().checked);
         QCOMPARE(item->text(QAccessible::Name), undone);
 
@@ -165,7 +165,7 @@ private slots:
         option.features = QStyleOptionViewItem::HasCheckIndicator;
         const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
-        QVERIFY(Form1()->Rows().row(0).Checked);
+        QVERIFY(Form1()->Tasks->row(0).Checked);
         QVERIFY(item->state().checked);
         QCOMPARE(item->text(QAccessible::Name), done);
     }
@@ -203,8 +203,8 @@ private slots:
         QFETCH(QString, termin);
         QFETCH(QString, text);
         QFETCH(QString, announcement);
-        Core().Settings().AlarmSound = false;
-        AlarmBox()->HandOver = {0, termin, text};
+        Core().SetAlarmSound(false);
+        AlarmBox()->HandOver = {NoTask, termin, text};
         AlarmBox()->show();
         QCOMPARE(iface(AlarmBox())->text(QAccessible::Description), announcement);
         QCOMPARE(iface(AlarmBox()->PotvrdBtn)->text(QAccessible::Description), announcement);
@@ -212,12 +212,12 @@ private slots:
         AlarmBox()->done(QDialog::Rejected);
     }
 
-    void theDeleteQuestionNamesTheSelectedTask()
+    void theDeleteQuestionNamesItsTask()
     {
         Form1()->Tasks->replaceAll({task(u"Call home"_s, u"18.05.2024"_s, false), task(u"Read"_s, {}, false)});
         for (int row : {0, 1}) {
-            Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(row, 0));
-            const TaskRow &r = Form1()->Rows().row(row);
+            DelBox()->HandOver.Task = Form1()->Tasks->id(row);
+            const TaskRow &r = Form1()->Tasks->row(row);
             DelBox()->HandOver.DeleteText = TextCodec::decode(r.SubItems[0]) + u" - "_s + TextCodec::decode(r.Caption);
             DelBox()->show();
             const QString want = row == 0 ? u"Naozaj vymazať úlohu? termín 18.05.2024, Call home"_s

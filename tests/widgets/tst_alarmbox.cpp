@@ -42,11 +42,13 @@ TaskRow makeRow(const QString &text, const QString &termin, const QString &alarm
 
 QString subText(int row, TaskRow::SubText which) { return TextCodec::decode(Form1()->Tasks->row(row).SubItems.at(which)); }
 
+// Each item as "row@moment", the row being where the task it names stands now.
 QStringList schedule()
 {
     QStringList items;
     for (const AlarmItem &item : Form1()->Alarmy->Alarms())
-        items << item.Name + QLatin1Char('@') + item.Time.toString(Qt::ISODate);
+        items << QString::number(Form1()->Tasks->indexOf(item.Name.toULongLong())) + QLatin1Char('@')
+                     + item.Time.toString(Qt::ISODate);
     return items;
 }
 
@@ -113,8 +115,8 @@ private slots:
         QVERIFY(m_fixture.isValid());
         // The offscreen platform cannot raise windows and says so at every showing.
         TestWindows::quietOffscreenNotes();
-        Form1() = new TForm1;
-        AlarmBox() = new TAlarmBox(*Form1());
+        TestWindows::startMainWindow();
+        TestWindows::createDialogs();
     }
 
     void cleanupTestCase()
@@ -133,14 +135,14 @@ private slots:
                     QStringLiteral("08:30:00"), TaskRow::BellYellow),
             makeRow(QStringLiteral("Water the plants"), QString(), QString(), QString(), TaskRow::NoAlarm),
         });
-        Form1()->RebuildAlarms();
+        Core().RebuildAlarms();
         m_rowsBefore = Form1()->Tasks->rows();
         m_scheduleBefore = schedule();
 
-        AlarmBox()->HandOver.AlarmRow = AlarmedRow;
+        AlarmBox()->HandOver.AlarmTask = Form1()->Tasks->id(AlarmedRow);
         AlarmBox()->HandOver.AlarmTermin = QStringLiteral("20.03.2024");
         AlarmBox()->HandOver.AlarmText = QStringLiteral("Call the plumber");
-        Core().Settings().AlarmSound = false;
+        Core().SetAlarmSound(false);
         AlarmBox()->Edit1->setText(QStringLiteral("5"));
         m_fixture.boxes.clear();
         QFile::remove(ProgramFolder() + ErrorLog::FileName);
@@ -308,7 +310,7 @@ private slots:
                                QTime::fromString(time, QStringLiteral("HH:mm:ss")));
         bool scheduled = false;
         for (const AlarmItem &item : Form1()->Alarmy->Alarms())
-            scheduled |= item.Name == QString::number(AlarmedRow) && item.Time == moment;
+            scheduled |= item.Name == QString::number(Form1()->Tasks->id(AlarmedRow)) && item.Time == moment;
         QVERIFY2(scheduled, qPrintable(schedule().join(QLatin1Char(' '))));
         QVERIFY(Form1()->Alarmy->Active());
         QCOMPARE(errorBoxes(), 0);
@@ -542,8 +544,8 @@ private slots:
         QFETCH(bool, sound);
         QFETCH(QString, fileName);
         QFETCH(int, requests);
-        Core().Settings().AlarmSound = sound;
-        Core().Settings().AlarmSoundFile = QStringLiteral("chime.wav");
+        Core().SetAlarmSound(sound);
+        Core().SetAlarmSoundFile(QStringLiteral("chime.wav"));
         AlarmBox()->WavePlayer1.FileName = QStringLiteral("untouched");
         QSignalSpy ended(&AlarmBox()->WavePlayer1, &WavePlayer::finished);
         AlarmBox()->show();
