@@ -267,8 +267,12 @@ void Organizer::onAlarm(const AlarmItem &alarm)
 {
     const TaskId id = alarm.Name.toULongLong();
     // The schedule is rebuilt with every change to the list, so it always
-    // names a task that is there; a stale name is guarded against all the same.
-    if (m_tasks->indexOf(id) < 0)
+    // names a task that is there; a stale name is guarded against all the
+    // same. A rebuild while an alarm is shown puts that alarm back, and its
+    // confirm (which rebuilds nothing) clears only the row: the item left
+    // behind must not ring for a task that has no alarm any more.
+    const int i = m_tasks->indexOf(id);
+    if (i < 0 || !RowTexts::HasAlarm(m_tasks->row(i)))
         return;
     emit alarmDue(id);
 }

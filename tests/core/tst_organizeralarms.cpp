@@ -354,6 +354,20 @@ private slots:
         QCOMPARE(schedule(), QStringList{u"0@2026-12-18T10:00:00"_s});
     }
 
+    // The list changing while an alarm is shown rebuilds the schedule, which
+    // puts the shown alarm back; once confirmed it must not ring again.
+    void aConfirmedAlarmStaysQuietAfterARebuildWhileItWasShown()
+    {
+        setRows({task(u"Call"_s, u"17.12.2026"_s, u"10:20:00"_s), task(u"Later"_s, u"18.12.2026"_s, u"10:00:00"_s)});
+        m_answers = {Answer::Confirm};
+        m_whileDue = [this](TaskId) { m_core->AddTask({u"added meanwhile"_s, {}, {}, {}}); };
+        nextCheck();
+        QCOMPARE(m_due, QStringList{u"0:Call"_s});
+        nextCheck();
+        nextCheck();
+        QCOMPARE(m_due, QStringList{u"0:Call"_s});
+    }
+
     void answerDecidesWhetherTheAlarmComesBack_data()
     {
         QTest::addColumn<Answer>("answer");
