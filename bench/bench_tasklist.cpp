@@ -9,8 +9,8 @@
 #include "app/Unit1.h"
 #include "app/Unit1Globals.h"
 #include "settings/CurrentSettings.h"
-#include "support/ProgramFolder.h"
-#include "platform/Clock.h"
+#include "testlib/FakeClock.h"
+#include "testlib/TestSupport.h"
 #include "platform/DateTexts.h"
 #include "widgets/MessageBoxes.h"
 #include "tasks/TaskFile.h"
@@ -145,7 +145,7 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
     QTemporaryDir dir;
     if (!dir.isValid())
         fail("no temporary folder");
-    SetProgramFolderForTests(dir.path() + QLatin1Char('/'));
+    const TestSupport::ProgramFolderForTest folder(dir.path() + QLatin1Char('/'));
     const QString dataPath = dir.filePath(TaskFile::FileName);
 
     // Sorting: the rows as generated (no order) and as the program keeps
@@ -251,7 +251,6 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
 
     delete Form1;
     Form1 = nullptr;
-    SetProgramFolderForTests(QString());
     return out;
 }
 
@@ -274,7 +273,8 @@ int main(int argc, char **argv)
     formats.dateFormat = "%d.%m.%Y";
     formats.timeFormat = "%H:%M:%S";
     DateTexts::setFormats(formats);
-    Clock::set(QDateTime(QDate(2025, 6, 15), QTime(9, 0)));
+    FakeClock clock;
+    clock.set(QDateTime(QDate(2025, 6, 15), QTime(9, 0)));
     int boxes = 0;
     MessageBoxes::SetTestHook([&](const MessageBoxes::Request &r) {
         ++boxes;
@@ -312,7 +312,6 @@ int main(int argc, char **argv)
     if (boxes)
         std::printf("  WARNING: %d message box(es) came up; the figures include failures\n", boxes);
     std::fflush(stdout);
-    Clock::reset();
     MessageBoxes::SetTestHook({});
     return 0;
 }

@@ -84,14 +84,14 @@ class TestAlarms : public QObject {
     // The next check comes a second after the one before, as the poll has it.
     void nextCheck(qint64 ms = 1000)
     {
-        Clock::advance(ms);
+        m_fixture.clock.advance(ms);
         Form1->Alarmy->Check();
     }
 
     // Runs a check at the given time of today.
     void checkAt(const QTime &time)
     {
-        Clock::set(QDateTime(m_now.date(), time).addMSecs(-1000));
+        m_fixture.clock.set(QDateTime(m_now.date(), time).addMSecs(-1000));
         nextCheck();
     }
 
@@ -154,7 +154,7 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(m_now);
+        m_fixture.clock.set(m_now);
         m_shown.clear();
         m_answers.clear();
         m_snoozeAmount = u"5"_s;
@@ -166,7 +166,7 @@ private slots:
     {
         if (AlarmBox->isVisible())
             AlarmBox->done(QDialog::Rejected);
-        Clock::reset();
+        m_fixture.clock.reset();
     }
 
     void rebuildSchedulesUndoneRowsWithAnAlarm_data()
@@ -324,7 +324,7 @@ private slots:
         AlarmBox->installEventFilter(this);
         QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T11:00:00"_s}));
 
-        Clock::advance(600);   // the other windows are being created
+        m_fixture.clock.advance(600);   // the other windows are being created
         Form1->show();
         // The first show rebuilt the schedule, so its pacing starts again there.
         nextCheck(900);
@@ -428,7 +428,7 @@ private slots:
         QFETCH(Answer, answer);
         QFETCH(QStringList, rows);
         setRows({task(u"Quiet"_s), task(u"Ring"_s, u"17.12.2026"_s, u"10:20:00"_s)});
-        Clock::set(QDateTime(m_now.date(), QTime(10, 23, 41)));
+        m_fixture.clock.set(QDateTime(m_now.date(), QTime(10, 23, 41)));
         m_answers = {answer};
         bool rang = false;
         if (window == u"editor"_s) {
@@ -470,7 +470,7 @@ private slots:
     void snoozedAlarmFiresAgainAtItsNewMoment()
     {
         setRows({task(u"Upper"_s, u"17.12.2026"_s, u"10:20:00"_s), task(u"Lower"_s, u"17.12.2026"_s, u"10:21:00"_s)});
-        Clock::set(QDateTime(m_now.date(), QTime(10, 23, 41)));
+        m_fixture.clock.set(QDateTime(m_now.date(), QTime(10, 23, 41)));
         m_answers = {Answer::Snooze, Answer::Confirm, Answer::Confirm};
         nextCheck();   // 10:23:42
         // The snooze rebuilt the schedule: the other due alarm waits for the next check.

@@ -41,13 +41,13 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        m_fixture.clock.set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         m_list.model.replaceAll({task(u"first"_s), task(u"second"_s, u"20.05.2024"_s, u"19.05.2024"_s, u"08:00:00"_s)});
         m_list.selected = -1;
         m_list.sorts = m_list.rebuilds = 0;
     }
 
-    void cleanup() { Clock::reset(); }
+    void cleanup() { m_fixture.clock.reset(); }
 
     // A dialog sized by its layout, whose texts changed while it was hidden,
     // is centred with the size it is about to take, not the one it had.

@@ -126,7 +126,7 @@ class TestTaskList : public QObject {
 private slots:
     void initTestCase()
     {
-        Clock::set(QDateTime(Today, QTime(10, 0)));
+        m_fixture.clock.set(QDateTime(Today, QTime(10, 0)));
         TestWindows::startMainWindow();
         Lifecycle.LastDate = Clock::today();
         Form1->show();
@@ -141,7 +141,7 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(QDateTime(Today, QTime(10, 0)));
+        m_fixture.clock.set(QDateTime(Today, QTime(10, 0)));
         m_fixture.boxes.clear();
     }
 
@@ -234,7 +234,7 @@ private slots:
     void midnightRecoloursWithoutInput()
     {
         Form1->Tasks->replaceAll({dueTask(QStringLiteral("Tomorrow's task"), dayText(1))});
-        Clock::set(QDateTime(Today, QTime(23, 59, 59, 500)));
+        m_fixture.clock.set(QDateTime(Today, QTime(23, 59, 59, 500)));
         Lifecycle.LastDate = Clock::today();
         repaint();
         QVERIFY(pixelsNear(grab(), textRect(0), RowColours::Later) > 10);
@@ -250,7 +250,7 @@ private slots:
         Form1->ListView1->viewport()->installEventFilter(&counter);
         QTest::qWait(1100);
         QCOMPARE(counter.paints, 0);   // the same day: Timer1 leaves the list alone
-        Clock::set(QDateTime(Today.addDays(1), QTime(0, 0, 0, 500)));
+        m_fixture.clock.set(QDateTime(Today.addDays(1), QTime(0, 0, 0, 500)));
         // Timer1 runs on its own; within a second the list is painted anew.
         QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1500);
         Form1->ListView1->viewport()->removeEventFilter(&counter);
