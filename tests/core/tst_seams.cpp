@@ -1,14 +1,18 @@
-// The seams the tests put in the program's place: the test clock moves as the
-// other tests count on, and the clock and the program folder go back to the
-// program's own when their test's helper goes, so no test runs on what the
-// one before it left.
+// The seams the tests put in the program's place: only tests reach them, the
+// test clock moves as the other tests count on, and the clock and the program
+// folder go back to the program's own when their test's helper goes, so no
+// test runs on what the one before it left.
 #include "support/ProgramFolder.h"
 #include "testlib/FakeClock.h"
 #include "testlib/TestSupport.h"
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 const QDateTime T(QDate(2024, 5, 14), QTime(10, 0));
@@ -16,9 +20,39 @@ const QDateTime T(QDate(2024, 5, 14), QTime(10, 0));
 constexpr qint64 Slack = 5000;
 }
 
-class TestClock : public QObject {
+class TestSeams : public QObject {
     Q_OBJECT
 private slots:
+    // A seam `folder/NameSeam.h` is kept by `folder/Name.cpp`; no other file
+    // of the program includes it, so the program cannot reach what tests set.
+    void noFileOfTheProgramIncludesASeam()
+    {
+        const QDir root(TestSupport::fixture(u"../.."_s));
+        QVERIFY(root.exists(u"platform/Clock.h"_s));
+        static const QRegularExpression include(u"^\\s*#\\s*include\\s*[\"<]([^\">]*Seam\\.h)[\">]"_s,
+                                                QRegularExpression::MultilineOption);
+        static const QStringList notTheProgram{u"tests"_s, u"bench"_s, u"fuzz"_s};
+        QStringList found;
+        int seams = 0;
+        for (const QString &top : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (notTheProgram.contains(top) || top.startsWith(u"build"_s))
+                continue;
+            QDirIterator files(root.filePath(top), {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = root.relativeFilePath(files.next());
+                for (const QRegularExpressionMatch &m : include.globalMatch(QString::fromUtf8(TestSupport::readFile(root.filePath(path))))) {
+                    ++seams;
+                    QString keeper = m.captured(1);
+                    keeper.replace(u"Seam.h"_s, u".cpp"_s);
+                    if (path != keeper)
+                        found << path + u" includes "_s + m.captured(1);
+                }
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
+        QVERIFY(seams >= 3);   // the scan saw the files that keep them
+    }
+
     void setFreezesWallTimeAdvanceMovesBoth()
     {
         FakeClock clock;
@@ -102,5 +136,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClock)
-#include "tst_clock.moc"
+QTEST_GUILESS_MAIN(TestSeams)
+#include "tst_seams.moc"
