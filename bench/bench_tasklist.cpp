@@ -144,7 +144,7 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
     QTemporaryDir dir;
     if (!dir.isValid())
         fail("no temporary folder");
-    SetProgramFolderForTests(dir.path() + QLatin1Char('/'));
+    const TestSupport::ProgramFolderForTest folder(dir.path() + QLatin1Char('/'));
     const QString dataPath = dir.filePath(TaskFile::FileName);
 
     // Sorting: the rows as generated (no order) and as the program keeps
@@ -273,7 +273,8 @@ int main(int argc, char **argv)
     formats.dateFormat = "%d.%m.%Y";
     formats.timeFormat = "%H:%M:%S";
     DateTexts::setFormats(formats);
-    Clock::set(QDateTime(QDate(2025, 6, 15), QTime(9, 0)));
+    FakeClock clock;
+    clock.set(QDateTime(QDate(2025, 6, 15), QTime(9, 0)));
     int boxes = 0;
     MessageBoxes::SetTestHook([&](const MessageBoxes::Request &r) {
         ++boxes;
@@ -311,7 +312,6 @@ int main(int argc, char **argv)
     if (boxes)
         std::printf("  WARNING: %d message box(es) came up; the figures include failures\n", boxes);
     std::fflush(stdout);
-    Clock::reset();
     MessageBoxes::SetTestHook({});
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "support/ErrorLog.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
+#include "testlib/FakeClock.h"
 #include "testlib/TestSupport.h"
 #include <QDir>
 #include <QSignalSpy>
@@ -40,6 +41,8 @@ Q_DECLARE_METATYPE(Answer)
 
 class TestOrganizerAlarms : public QObject {
     Q_OBJECT
+
+    FakeClock m_clock;
 
     // A Thursday morning; the alarms of most cases lie around it.
     const QDateTime m_now{QDate(2026, 12, 17), QTime(10, 23, 0)};
@@ -89,14 +92,14 @@ class TestOrganizerAlarms : public QObject {
     // The next check comes a second after the one before, as the poll has it.
     void nextCheck(qint64 ms = 1000)
     {
-        Clock::advance(ms);
+        m_clock.advance(ms);
         m_core->Alarms().Check();
     }
 
     // Runs a check at the given time of today.
     void checkAt(const QTime &time)
     {
-        Clock::set(QDateTime(m_now.date(), time).addMSecs(-1000));
+        m_clock.set(QDateTime(m_now.date(), time).addMSecs(-1000));
         nextCheck();
     }
 
@@ -123,7 +126,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        Clock::set(m_now);
+        m_clock.set(m_now);
         m_due.clear();
         m_answers.clear();
         m_snoozeAmount = u"5"_s;
@@ -137,7 +140,7 @@ private slots:
     {
         m_core.reset();
         m_dir.reset();
-        Clock::reset();
+        m_clock.reset();
     }
 
     void rebuildSchedulesUndoneRowsWithAnAlarm_data()
@@ -416,7 +419,7 @@ private slots:
     void snoozedAlarmFiresAgainAtItsNewMoment()
     {
         setRows({task(u"Upper"_s, u"17.12.2026"_s, u"10:20:00"_s), task(u"Lower"_s, u"17.12.2026"_s, u"10:21:00"_s)});
-        Clock::set(QDateTime(m_now.date(), QTime(10, 23, 41)));
+        m_clock.set(QDateTime(m_now.date(), QTime(10, 23, 41)));
         m_answers = {Answer::Snooze, Answer::Confirm, Answer::Confirm};
         nextCheck();   // 10:23:42
         // The snooze rebuilt the schedule: the other due alarm waits for the next check.

@@ -10,6 +10,7 @@
 #include "support/ProgramFolder.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
+#include "testlib/FakeClock.h"
 #include "testlib/TestSupport.h"
 #include <QFile>
 #include <QSignalSpy>
@@ -52,6 +53,9 @@ TaskInput input(const QString &text, std::optional<QDate> due = {}, std::optiona
 
 class TestOrganizerSettings : public QObject {
     Q_OBJECT
+
+    FakeClock m_clock;
+    std::optional<TestSupport::ProgramFolderForTest> m_programFolder;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QTemporaryDir> m_config;
@@ -98,10 +102,10 @@ private slots:
         m_folder = std::make_unique<QTemporaryDir>();
         m_config = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid() && m_config->isValid());
-        SetProgramFolderForTests(m_folder->path());
+        m_programFolder.emplace(m_folder->path());
         qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
         DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
-        Clock::set(QDateTime(m_today, QTime(9, 0)));
+        m_clock.set(QDateTime(m_today, QTime(9, 0)));
         m_core = std::make_unique<Organizer>(m_folder->path() + u'/');
         m_core->ApplyLanguage();
     }
@@ -109,8 +113,8 @@ private slots:
     void cleanup()
     {
         m_core.reset();
-        Clock::reset();
-        SetProgramFolderForTests(QString());
+        m_clock.reset();
+        m_programFolder.reset();
     }
 
     // --- OK in the settings dialog ---

@@ -55,7 +55,7 @@ private slots:
         TestWindows::failOnWarnings();
         QVERIFY(m_fixture.isValid());
         m_fixture.startAfresh();
-        Clock::set(QDateTime(Today, QTime(10, 0)));
+        m_fixture.clock.set(QDateTime(Today, QTime(10, 0)));
         TestWindows::startMainWindow();
         TestWindows::createDialogs();
     }
@@ -63,7 +63,7 @@ private slots:
     void cleanup()
     {
         TestWindows::destroyWindows();
-        Clock::reset();
+        m_fixture.clock.reset();
     }
 
     void aRowSpeaksAsOneLine_data()

@@ -127,7 +127,7 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(m_now);
+        m_fixture.clock.set(m_now);
         Form1()->Tasks->replaceAll({
             makeRow(QStringLiteral("Pay the rent"), QStringLiteral("10.03.2024"), QStringLiteral("15.03.2024"),
                     QStringLiteral("09:00:00"), TaskRow::BellYellow),
@@ -152,7 +152,7 @@ private slots:
     {
         if (AlarmBox()->isVisible())
             AlarmBox()->done(QDialog::Rejected);
-        Clock::reset();
+        m_fixture.clock.reset();
     }
 
     void showsTheTaskAsPlainText_data()

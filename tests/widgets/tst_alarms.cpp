@@ -98,7 +98,7 @@ class TestAlarms : public QObject {
     // The next check comes a second after the one before, as the poll has it.
     void nextCheck(qint64 ms = 1000)
     {
-        Clock::advance(ms);
+        m_fixture.clock.advance(ms);
         Form1()->Alarmy->Check();
     }
 
@@ -152,7 +152,7 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(m_now);
+        m_fixture.clock.set(m_now);
         m_shown.clear();
         m_answers.clear();
         m_snoozeAmount = u"5"_s;
@@ -165,7 +165,7 @@ private slots:
     {
         if (AlarmBox()->isVisible())
             AlarmBox()->done(QDialog::Rejected);
-        Clock::reset();
+        m_fixture.clock.reset();
     }
 
     // A start with an alarm that does not read: the person is told in one
@@ -206,7 +206,7 @@ private slots:
         startProgram();
         QCOMPARE(schedule(), (QStringList{u"0@2026-12-17T10:23:00"_s, u"2@2026-12-17T11:00:00"_s}));
 
-        Clock::advance(600);   // the other windows are being created
+        m_fixture.clock.advance(600);   // the other windows are being created
         Form1()->show();
         // The first show rebuilt the schedule, so its pacing starts again there.
         nextCheck(900);
@@ -261,7 +261,7 @@ private slots:
         QFETCH(Answer, answer);
         QFETCH(QStringList, rows);
         setRows({task(u"Quiet"_s), task(u"Ring"_s, u"17.12.2026"_s, u"10:20:00"_s)});
-        Clock::set(QDateTime(m_now.date(), QTime(10, 23, 41)));
+        m_fixture.clock.set(QDateTime(m_now.date(), QTime(10, 23, 41)));
         m_answers = {answer};
         bool rang = false;
         if (window == u"editor"_s) {

@@ -72,7 +72,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_fixture.isValid());
-        Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        m_fixture.clock.set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         TestWindows::startMainWindow();
         TestWindows::createDialogs();
     }

@@ -61,7 +61,7 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        m_fixture.clock.set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         m_fixture.startAfresh();
         m_core = std::make_unique<Organizer>(m_fixture.folder() + u'/');
         m_core->ApplyLanguage();
@@ -73,7 +73,7 @@ private slots:
     void cleanup()
     {
         m_core.reset();
-        Clock::reset();
+        m_fixture.clock.reset();
     }
 
     // A dialog sized by its layout, whose texts changed while it was hidden,

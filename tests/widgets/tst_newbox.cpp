@@ -90,7 +90,7 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(QDateTime(m_today, QTime(9, 0)));
+        m_fixture.clock.set(QDateTime(m_today, QTime(9, 0)));
         setRows({});
         m_fixture.boxes.clear();
     }

@@ -125,7 +125,7 @@ class TestTaskList : public QObject {
 private slots:
     void initTestCase()
     {
-        Clock::set(QDateTime(Today, QTime(10, 0)));
+        m_fixture.clock.set(QDateTime(Today, QTime(10, 0)));
         TestWindows::startMainWindow();
         Lifecycle.LastDate = Clock::today();
         Form1()->show();
@@ -140,7 +140,7 @@ private slots:
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(QDateTime(Today, QTime(10, 0)));
+        m_fixture.clock.set(QDateTime(Today, QTime(10, 0)));
         m_fixture.boxes.clear();
     }
 
@@ -249,7 +249,7 @@ private slots:
         Form1()->ListView1->viewport()->installEventFilter(&counter);
         QTest::qWait(1100);
         QCOMPARE(counter.paints, 0);   // the same day: Timer1 leaves the list alone
-        Clock::set(QDateTime(Today.addDays(1), QTime(0, 0, 0, 500)));
+        m_fixture.clock.set(QDateTime(Today.addDays(1), QTime(0, 0, 0, 500)));
         // Timer1 runs on its own; within a second the list is painted anew.
         QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 1500);
         Form1()->ListView1->viewport()->removeEventFilter(&counter);

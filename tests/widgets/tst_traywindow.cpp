@@ -5,8 +5,8 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "testlib/TestSupport.h"
+#include "testlib/TrayForTest.h"
 #include "widgets/ScreenMagnet.h"
-#include "widgets/SystemTray.h"
 #include <QApplication>
 #include <QAction>
 #include <QDialog>
@@ -21,6 +21,7 @@ class TestTrayWindow : public QObject {
     Q_OBJECT
 
     TestWindows::ProgramFixture m_fixture;
+    std::optional<TrayForTest> m_tray;
 
     QString ini() const { return ProgramFolder() + SettingsFile::FileName; }
 
@@ -47,7 +48,7 @@ private slots:
     {
         TestWindows::failOnWarnings();
         m_fixture.startAfresh();
-        SystemTray::SetAvailableForTests(true);
+        m_tray.emplace(true);
         Lifecycle.FirstShow = false;
         Lifecycle.MinimizeOnStart = false;
     }
@@ -226,7 +227,7 @@ private slots:
         QFETCH(bool, tray);
         QFETCH(bool, pending);
         QFETCH(bool, visibleAfterTick);
-        SystemTray::SetAvailableForTests(tray);
+        m_tray->setAvailable(tray);
         startShown(settings);
         QCOMPARE(Lifecycle.MinimizeOnStart, pending);
         Form1()->Timer1Timer();
@@ -254,7 +255,7 @@ private slots:
         QFETCH(bool, trayIcon);
         QFETCH(bool, tray);
         QFETCH(bool, hidden);
-        SystemTray::SetAvailableForTests(tray);
+        m_tray->setAvailable(tray);
         startShown(trayIcon ? "TrayIcon=1\n" : "TrayIcon=0\n");
         if (QByteArray(QTest::currentDataTag()).endsWith("dialog open")) {
             // The dialog's clicks-blocking would leave the tray icon inert.
