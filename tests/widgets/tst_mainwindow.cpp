@@ -13,13 +13,15 @@
 #include "platform/FileLock.h"
 #include "platform/IniFile.h"
 #include "widgets/MessageBoxes.h"
-#include "dialogs/Core().Settings().h"
+#include "dialogs/Settings.h"
+#include "widgets/SystemTray.h"
 #include "dialogs/About.h"
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QDir>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -37,11 +39,33 @@ class TestMainWindow : public QObject {
         return m_fixture.boxesSaying(Texts::Builtin(TextId::Error));
     }
 
+    // As main() makes the program: the main window's start-up, then the dialogs.
     void start()
     {
-        Form1() = new TForm1;
+        TestWindows::program() = std::make_unique<Program>();
         Form1()->FormCreate();
-        SetBox() = new TSetBox(*Form1());
+        TestWindows::createDialogs();
+    }
+
+    // Whether the day timer's tick draws the list anew: it does when the
+    // day the list was last drawn for is not today.
+    bool tickRepaintsTheList()
+    {
+        QCoreApplication::processEvents();
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        Form1()->ListView1->viewport()->installEventFilter(&counter);
+        Form1()->Timer1Timer();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        Form1()->ListView1->viewport()->removeEventFilter(&counter);
+        return counter.paints > 0;
     }
 
 private slots:
@@ -49,13 +73,12 @@ private slots:
     {
         TestWindows::failOnWarnings();
         m_fixture.startAfresh();
-        Lifecycle.FirstShow = false;
-        Lifecycle.LastDate = QDate();
     }
 
     void cleanup()
     {
         TestWindows::destroyWindows();
+        SystemTray::SetAvailableForTests(std::nullopt);
     }
 
     void startsCentredWithDefaults()
@@ -66,10 +89,12 @@ private slots:
         QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
         // The test program carries no version record: the caption keeps its blank.
         QCOMPARE(Form1()->windowTitle(), QStringLiteral("Tidemarkpost "));
-        QCOMPARE(Settings, SettingsRecord());
-        QVERIFY(Lifecycle.FirstShow);
-        QCOMPARE(Lifecycle.LastDate, Clock::today());
+        QCOMPARE(Core().Settings(), SettingsRecord());
         QVERIFY(m_fixture.boxes.isEmpty());
+        // The list was drawn for today: the day's tick leaves it alone.
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QVERIFY(!tickRepaintsTheList());
     }
 
     void storedPlace_data()
@@ -122,21 +147,33 @@ private slots:
         start();
         Form1()->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1()));
-        QVERIFY(Lifecycle.MinimizeOnStart);
+        SystemTray::SetAvailableForTests(false);
         Form1()->Timer1Timer();
-        QVERIFY(!Lifecycle.MinimizeOnStart);
+        QVERIFY(Form1()->isVisible());
+        // The start's hiding was given up, not put off: a tray that comes
+        // later takes nothing.
+        SystemTray::SetAvailableForTests(true);
+        Form1()->Timer1Timer();
         QVERIFY(Form1()->isVisible());
     }
 
     void heldDataFileSkipsTheRestOfStartUp()
     {
+        writeFile(ini(), "[Settings]\nStayOnTop=1\nTrayIcon=1\nTrayIconStart=1\n");
         writeFile(dat(), TaskFile::Serialize({}));
         FileLock other(dat(), FileLock::OpenExisting);
+        SystemTray::SetAvailableForTests(true);
         start();
         QCOMPARE(errorBoxes(), 1);
-        QVERIFY(!Lifecycle.FirstShow);
-        QVERIFY(!Lifecycle.LastDate.isValid());
         QCOMPARE(Form1()->Tasks->count(), 0);
+        // None of the settings' window behaviours came into force, and the
+        // first show neither hides the window nor takes today as drawn.
+        QVERIFY(!(Form1()->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!Form1()->TrayIcon1->isVisible());
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QVERIFY(tickRepaintsTheList());
+        QVERIFY(Form1()->isVisible());
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : EFOpenError - Cannot open file "));
     }
 
