@@ -1,6 +1,6 @@
 // The task list as it is drawn: colours and strike-out by due date, the bell
-// kept in step with the done flag, the midnight repaint, and every change
-// reaching the data file as it is made, drawn or not.
+// kept in step with the done flag, the midnight repaint, and what the person
+// changes in the list (ticks, texts typed in place) reaching the data file.
 #include "testlib/Windows.h"
 #include "support/ProgramFolder.h"
 #include "app/TaskListView.h"
