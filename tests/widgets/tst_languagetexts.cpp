@@ -115,9 +115,10 @@ QList<Target> targets()
 bool isMessageText(TextId id)
 {
     using T = TextId;
-    static const QList<TextId> messages{T::NewTitle,       T::EditTitle,    T::Error,           T::NonSelectTask,
-                                        T::ExitApp,        T::DataFileMerged, T::DataFileKept,  T::UnreadableDates,
-                                        T::TaskGone,       T::TaskGoneAdded};
+    static const QList<TextId> messages{
+        T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
+        T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
+    };
     return messages.contains(id);
 }
 
