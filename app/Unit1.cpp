@@ -388,7 +388,10 @@ void TForm1::EndSession()
 
 void TForm1::NewTask()
 {
-    m_dialogs.New->HandOver = {};
+    // The texts of the last edit stay in the hand-over (the editor in new
+    // mode shows none of them); the task it named is no longer the one.
+    m_dialogs.New->HandOver.DialogMode = DialogMode::New;
+    m_dialogs.New->HandOver.Task = NoTask;
     m_dialogs.New->exec();
 }
 

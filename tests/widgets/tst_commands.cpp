@@ -16,7 +16,7 @@
 #include "platform/DateTexts.h"
 #include "widgets/MessageBoxes.h"
 #include "platform/TextCodec.h"
-#include "dialogs/Core().Settings().h"
+#include "dialogs/Settings.h"
 #include "dialogs/About.h"
 #include "tasks/TaskModel.h"
 #include <QAction>
@@ -167,7 +167,7 @@ private slots:
     {
         TestWindows::failOnWarnings();
         Form1()->Tasks->replaceAll({task(u"Prvá"_s), task(u"Druhá <b>úloha</b>"_s, u"20.05.2024"_s), task(u"Tretia"_s)});
-        Form1()->RebuildAlarms();
+        Core().RebuildAlarms();
         Form1()->ListView1->clearSelection();
         m_fixture.boxes.clear();
         Form1()->activateWindow();
@@ -274,10 +274,14 @@ private slots:
         if (currentRow)
             Form1()->ListView1->selectionModel()->setCurrentIndex(Form1()->Tasks->index(1, 0), QItemSelectionModel::NoUpdate);
         QCOMPARE(Form1()->ListView1->selectedRow(), -1);
-        const QString before = Core().Messages().NonSelectTaskText;
-        Core().Messages().NonSelectTaskText = u"Nothing selected (language file)"_s;   // the current text, not the built-in one
+        // The text of the language in force, not the built-in one.
+        const TextEntry &e = Texts::Entry(TextId::NonSelectTask);
+        TestSupport::writeFile(m_fixture.filePath(u"Marked.lng"_s),
+                               '[' + e.section.toUtf8() + "]\n" + e.key.toUtf8() + "=Nothing selected (language file)\n");
+        const QString before = Core().Settings().Language;
+        Core().ChooseLanguage(u"Marked"_s);
         const Opened opened = whatOpens([&] { fire(command); });
-        Core().Messages().NonSelectTaskText = before;
+        Core().ChooseLanguage(before);
 
         QCOMPARE(opened.dialog, nullptr);
         QCOMPARE(m_fixture.boxes.size(), 1);
@@ -533,7 +537,7 @@ private slots:
             if (TextCodec::decode(Form1()->Tasks->row(i).Caption) == text)
                 row = i;
         QVERIFY(row >= 0);
-        QCOMPARE(Form1()->SelectedRow(), row);
+        QCOMPARE(Form1()->ListView1->selectedRow(), row);
         QCOMPARE(list->currentIndex().row(), row);
         QTRY_VERIFY2(list->viewport()->rect().contains(list->visualRect(Form1()->Tasks->index(row, 0))),
                      qPrintable(u"row %1 at %2"_s.arg(row).arg(list->visualRect(Form1()->Tasks->index(row, 0)).y())));

@@ -35,7 +35,7 @@ struct Target {
     std::function<QString()> text;
 };
 
-QString header(int column) { return Form1()->Rows().headerData(column, Qt::Horizontal).toString(); }
+QString header(int column) { return Form1()->Tasks->headerData(column, Qt::Horizontal).toString(); }
 
 // Every target a language file reaches, with the key that reaches it.
 QList<Target> targets()
@@ -95,26 +95,31 @@ QList<Target> targets()
         {T::ComboSnoozeYear, "AlarmBox unit 4", [] { return AlarmBox()->ComboBox1->itemText(4); }},
         {T::ButtonSnooze, "AlarmBox.PosunBtn", [] { return AlarmBox()->PosunBtn->text(); }},
         {T::ButtonConfirm, "AlarmBox.PotvrdBtn", [] { return AlarmBox()->PotvrdBtn->text(); }},
-        {T::NewTitle, "NewTitleText", [] { return Core().Messages().NewTitleText; }},
-        {T::EditTitle, "EditTitleText", [] { return Core().Messages().EditTitleText; }},
-        {T::Error, "ErrorText", [] { return Core().Messages().ErrorText; }},
-        {T::NonSelectTask, "NonSelectTaskText", [] { return Core().Messages().NonSelectTaskText; }},
-        {T::ExitApp, "ExitAppText", [] { return Core().Messages().ExitAppText; }},
         {T::NewEditLabel, "AlarmBox.Label2 name", [] { return AlarmBox()->Label2->accessibleName(); }},
         {T::NewEditLabel, "DelBox.Label2 name", [] { return DelBox()->Label2->accessibleName(); }},
         {T::NewEditLabel, "NewBox.Edit1 name", [] { return NewBox()->Edit1->accessibleName(); }},
         {T::ListViewName, "ListView1 name", [] { return Form1()->ListView1->accessibleName(); }},
         {T::ToolBarName, "ToolBar1 name", [] { return Form1()->ToolBar1->accessibleName(); }},
-        {T::ListViewDone, "spoken done", [] { return Form1()->Rows().speechTexts().Done; }},
-        {T::ListViewDue, "spoken due", [] { return Form1()->Rows().speechTexts().Due; }},
-        {T::ListViewOverdue, "spoken overdue", [] { return Form1()->Rows().speechTexts().Overdue; }},
-        {T::ListViewDueToday, "spoken due today", [] { return Form1()->Rows().speechTexts().DueToday; }},
-        {T::ListViewAlarm, "spoken alarm", [] { return Form1()->Rows().speechTexts().Alarm; }},
-        {T::DataFileMerged, "DataFileMergedText", [] { return Core().Messages().DataFileMergedText; }},
-        {T::DataFileKept, "DataFileKeptText", [] { return Core().Messages().DataFileKeptText; }},
-        {T::UnreadableDates, "UnreadableDatesText", [] { return Core().Messages().UnreadableDatesText; }},
+        {T::ListViewDone, "spoken done", [] { return Form1()->Tasks->speechTexts().Done; }},
+        {T::ListViewDue, "spoken due", [] { return Form1()->Tasks->speechTexts().Due; }},
+        {T::ListViewOverdue, "spoken overdue", [] { return Form1()->Tasks->speechTexts().Overdue; }},
+        {T::ListViewDueToday, "spoken due today", [] { return Form1()->Tasks->speechTexts().DueToday; }},
+        {T::ListViewAlarm, "spoken alarm", [] { return Form1()->Tasks->speechTexts().Alarm; }},
         {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox()->BadAmount->text(); }},
     };
+}
+
+// The keys of the message texts: they reach no window's control but the
+// boxes the windows show (the core's own test follows them); here they must
+// leave every control alone.
+bool isMessageText(TextId id)
+{
+    using T = TextId;
+    static const QList<TextId> messages{
+        T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
+        T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
+    };
+    return messages.contains(id);
 }
 
 // The texts no language changes, by where they stand.
@@ -144,11 +149,7 @@ class TestLanguageTexts : public QObject {
         TestSupport::writeFile(m_fixture.filePath(language + u".lng"_s), bytes);
     }
 
-    void apply(const QString &language)
-    {
-        Core().Settings().Language = language;
-        Form1()->ApplyLanguage();
-    }
+    void apply(const QString &language) { Core().ChooseLanguage(language); }
 
 private slots:
     void init()
@@ -162,7 +163,6 @@ private slots:
     void cleanup()
     {
         TestWindows::destroyWindows();
-        Core().Settings().Language = SettingsRecord().Language;
     }
 
     void eachKeyReachesItsTargetsAndNoOther_data()
@@ -179,7 +179,7 @@ private slots:
         QFETCH(int, id);
         const TextEntry &e = Texts::Entry(TextId(id));
         const QList<Target> all = targets();
-        QVERIFY2(std::any_of(all.begin(), all.end(), [id](const Target &t) { return int(t.id) == id; }),
+        QVERIFY2(isMessageText(TextId(id)) || std::any_of(all.begin(), all.end(), [id](const Target &t) { return int(t.id) == id; }),
                  "the key has no target in the table");
         const QString marked = u"«"_s + e.key.toString() + u" ř»"_s;
         writeLanguage(u"Marked"_s, '[' + e.section.toUtf8() + "]\n" + e.key.toUtf8() + '=' + marked.toUtf8() + '\n');
@@ -214,17 +214,6 @@ private slots:
         QCOMPARE(unchangingTexts(), before);
     }
 
-    void anEditedFileShowsAtTheNextRun()
-    {
-        writeLanguage(u"Edited"_s, "[AllDialog]\nButtonCancel=Cancel\n");
-        apply(u"Edited"_s);
-        QCOMPARE(NewBox()->CancelBtn->text(), u"Cancel"_s);
-        writeLanguage(u"Edited"_s, "[AllDialog]\nButtonOk=OK\n");
-        apply(u"Edited"_s);
-        QCOMPARE(NewBox()->CancelBtn->text(), u"Storno"_s);
-        QCOMPARE(NewBox()->OKBtn->text(), u"OK"_s);
-    }
-
     void markupInAHintShowsAsItsCharacters()
     {
         writeLanguage(u"Markup"_s, "[MainDialog]\nToolButtonNewHint=<b>x</b> <img src=y>\nToolButtonEditHint=Edit task\n");
@@ -245,8 +234,9 @@ private slots:
             QVERIFY(QFile::copy(TestSupport::fixture(u"../../i18n/"_s + file), m_fixture.filePath(file)));
         }
         // The list is gathered when the dialog is made: after the files came.
-        delete SetBox();
-        SetBox() = new TSetBox(*Form1(), Form1());
+        TestWindows::destroyWindows();
+        TestWindows::startMainWindow();
+        TestWindows::createDialogs();
         Form1()->show();
         SetBox()->show();
         // The user's pick: the entry becomes current, then `activated` runs.

@@ -29,7 +29,7 @@ class TestTrayWindow : public QObject {
     void startShown(const QByteArray &settings = {})
     {
         writeFile(ini(), "[Settings]\n" + settings);
-        Form1() = new TForm1;
+        TestWindows::program() = std::make_unique<Program>();
         Form1()->FormCreate();
         Form1()->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1()));
@@ -49,14 +49,12 @@ private slots:
         TestWindows::failOnWarnings();
         m_fixture.startAfresh();
         m_tray.emplace(true);
-        Lifecycle.FirstShow = false;
-        Lifecycle.MinimizeOnStart = false;
     }
 
     void cleanup()
     {
         TestWindows::destroyWindows();
-        SystemTray::SetAvailableForTests(std::nullopt);
+        m_tray.reset();
     }
 
     void applyingTheSameValueAgainChangesNothing_data()
@@ -104,7 +102,7 @@ private slots:
             QCOMPARE(bool(Form1()->windowHandle()->flags() & Qt::WindowStaysOnTopHint), on);
             QVERIFY(Form1()->isVisible());
             QCOMPARE(Form1()->geometry(), before);
-            QCOMPARE(Form1()->SelectedRow(), 1);
+            QCOMPARE(Form1()->ListView1->selectedRow(), 1);
         }
     }
 
@@ -115,7 +113,7 @@ private slots:
     void theMainWindowsChildrenHaveNoWindowsOfTheirOwn()
     {
         writeFile(ini(), "[Settings]\n");
-        Form1() = new TForm1;
+        TestWindows::program() = std::make_unique<Program>();
         TestWindows::createDialogs();
         Form1()->FormCreate();
         Form1()->show();
@@ -164,7 +162,7 @@ private slots:
     void trayIconOffBeforeTheFirstShowLeavesTheWindowHidden()
     {
         writeFile(ini(), "[Settings]\nTrayIcon=1\n");
-        Form1() = new TForm1;
+        TestWindows::program() = std::make_unique<Program>();
         Form1()->FormCreate();
         Form1()->ApplyTrayIcon(false);
         QVERIFY(Form1()->isHidden());
@@ -213,28 +211,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<bool>("tray");
-        QTest::addColumn<bool>("pending");
         QTest::addColumn<bool>("visibleAfterTick");
-        QTest::newRow("icon and start hidden") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << true << true << false;
-        QTest::newRow("start hidden without icon") << QByteArray("TrayIcon=0\nTrayIconStart=1\n") << true << false << true;
-        QTest::newRow("icon only") << QByteArray("TrayIcon=1\nTrayIconStart=0\n") << true << false << true;
-        QTest::newRow("no tray on the desktop") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << false << true << true;
+        QTest::newRow("icon and start hidden") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << true << false;
+        QTest::newRow("start hidden without icon") << QByteArray("TrayIcon=0\nTrayIconStart=1\n") << true << true;
+        QTest::newRow("icon only") << QByteArray("TrayIcon=1\nTrayIconStart=0\n") << true << true;
+        QTest::newRow("no tray on the desktop") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << false << true;
     }
 
     void startHidden()
     {
         QFETCH(QByteArray, settings);
         QFETCH(bool, tray);
-        QFETCH(bool, pending);
         QFETCH(bool, visibleAfterTick);
         m_tray->setAvailable(tray);
         startShown(settings);
-        QCOMPARE(Lifecycle.MinimizeOnStart, pending);
+        QVERIFY(Form1()->isVisible());   // the show itself hides nothing
         Form1()->Timer1Timer();
-        QVERIFY(!Lifecycle.MinimizeOnStart);
         QCOMPARE(Form1()->isVisible(), visibleAfterTick);
-        // A later tick hides nothing.
+        // A later tick hides nothing, a tray there by then or not: the
+        // start's hiding is done or given up at the first tick.
         Form1()->ShowFromTray();
+        m_tray->setAvailable(true);
         Form1()->Timer1Timer();
         QVERIFY(Form1()->isVisible());
     }
