@@ -168,12 +168,9 @@ void TForm1::FormCreate()
         }
 
         if (m_core.LoadTasks() == TaskFile::LoadResult::NotADataFile) {
-            MessageBoxes::Request box;
-            box.parent = this;
-            box.caption = NotADataFileCaption;
-            box.text = NotADataFileText(QFileInfo(m_core.DataFilePath()).fileName());
-            box.icon = MessageBoxes::Icon::Error;
-            MessageBoxes::Show(box);
+            MessageBoxes::Show({.parent = this, .caption = NotADataFileCaption,
+                                .text = NotADataFileText(QFileInfo(m_core.DataFilePath()).fileName()),
+                                .icon = MessageBoxes::Icon::Error});
         }
         const SettingsRecord &settings = m_core.Settings();
         ApplyStayOnTop(settings.StayOnTop);
@@ -188,12 +185,7 @@ void TForm1::FormCreate()
 
 void TForm1::Tell(const QString &text, QWidget *parent)
 {
-    MessageBoxes::Request box;
-    box.parent = parent;
-    box.caption = ProductName;
-    box.text = text;
-    box.icon = MessageBoxes::Icon::Information;
-    MessageBoxes::Show(box);
+    MessageBoxes::Show({.parent = parent, .caption = ProductName, .text = text, .icon = MessageBoxes::Icon::Information});
 }
 
 void TForm1::ListView1AfterPaint()
@@ -358,12 +350,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 bool TForm1::FormClose()
 {
-    MessageBoxes::Request question;
-    question.parent = this;
-    question.caption = ProductName;
-    question.text = m_core.Messages().ExitAppText + ExitQuestionTail;
-    question.buttons = MessageBoxes::Buttons::OkCancel;
-    if (MessageBoxes::Show(question) != MessageBoxes::Result::Ok)
+    if (MessageBoxes::Show({.parent = this, .caption = ProductName, .text = m_core.Messages().ExitAppText + ExitQuestionTail,
+                            .buttons = MessageBoxes::Buttons::OkCancel})
+        != MessageBoxes::Result::Ok)
         return false;
 
     // Settings that cannot be written must not keep the program from ending:
@@ -399,11 +388,7 @@ TaskId TForm1::SelectedTaskOrReport()
 {
     const int row = ListView1->selectedRow();
     if (row < 0) {
-        MessageBoxes::Request box;
-        box.parent = this;
-        box.caption = ProductName;
-        box.text = m_core.Messages().NonSelectTaskText;
-        MessageBoxes::Show(box);
+        MessageBoxes::Show({.parent = this, .caption = ProductName, .text = m_core.Messages().NonSelectTaskText});
         return NoTask;
     }
     return Tasks->id(row);
