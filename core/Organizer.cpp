@@ -23,21 +23,6 @@
 namespace {
 // How long a failed save waits before it is tried again.
 constexpr int SaveRetryMs = 1000;
-
-// The language a settings record names, as the settings dialog's list
-// shows it: the listed name that matches without regard to case; no
-// language chosen yet is the built-in one; a name not listed is none.
-QString LanguageShown(const QStringList &names, const QString &language)
-{
-    for (const QString &name : names)
-        if (name.compare(language, Qt::CaseInsensitive) == 0)
-            return name;
-    if (language.isEmpty())
-        for (const QString &name : names)
-            if (name.compare(Language::BuiltinName, Qt::CaseInsensitive) == 0)
-                return name;
-    return {};
-}
 }
 
 Organizer::Organizer(QString folder, QObject *parent)
@@ -84,7 +69,7 @@ void Organizer::UseSettings(const SettingsRecord &settings)
     m_settings = settings;
     m_confirmed = settings;
     // The exit writes the language as the settings dialog lists it.
-    m_confirmed.Language = LanguageShown(LanguageNames(SharedFolders()), settings.Language);
+    m_confirmed.Language = LanguageShown(LanguageNames(SharedFolders()), settings.Language).value_or(QString());
 }
 
 TaskFile::LoadResult Organizer::LoadTasks()
@@ -330,6 +315,19 @@ TextLookup Organizer::Texts() const
 {
     const LanguageTexts *language = m_language.get();
     return [language](TextId id) { return language->text(id); };
+}
+
+std::optional<QString> Organizer::LanguageShown(const QStringList &names, const QString &language)
+{
+    for (const QString &name : names)
+        if (name.compare(language, Qt::CaseInsensitive) == 0)
+            return name;
+    // No language chosen yet shows the built-in texts, so it shows as theirs.
+    if (language.isEmpty())
+        for (const QString &name : names)
+            if (name.compare(Language::BuiltinName, Qt::CaseInsensitive) == 0)
+                return name;
+    return std::nullopt;
 }
 
 QStringList Organizer::LanguageNames(const QStringList &folders)

@@ -115,6 +115,10 @@ public:
     // order the folder listings give them; then the built-in language unless
     // a file already names it.
     static QStringList LanguageNames(const QStringList &folders);
+    // The language a settings record names as that list shows it: the
+    // listed name that matches without regard to case; no language chosen
+    // yet is the built-in one; a name not listed is none.
+    static std::optional<QString> LanguageShown(const QStringList &names, const QString &language);
 
     // The settings dialog opens: what it puts back on cancel and what the
     // exit writes meanwhile are the settings as they are now.

@@ -1,6 +1,5 @@
 #include "dialogs/Settings.h"
 #include "core/Organizer.h"
-#include "i18n/Language.h"
 #include "support/AlarmSound.h"
 #include "support/AppException.h"
 #include "support/ProgramFolder.h"
@@ -159,15 +158,10 @@ void TSetBox::FormCreate()
     ComboBox1->clear();
     // An installed program lists the shipped languages too, after the
     // user's own; a folder of its own lists just itself.
-    ComboBox1->addItems(Organizer::LanguageNames(SharedFolders()));
-    int selected = -1;
-    for (int i = 0; i < ComboBox1->count() && selected < 0; ++i)
-        if (ComboBox1->itemText(i).compare(s.Language, Qt::CaseInsensitive) == 0)
-            selected = i;
-    // No language chosen yet shows the built-in texts, so it shows as theirs.
-    if (selected < 0 && s.Language.isEmpty())
-        selected = ComboBox1->findText(Language::BuiltinName, Qt::MatchFixedString);
-    ComboBox1->setCurrentIndex(selected);
+    const QStringList names = Organizer::LanguageNames(SharedFolders());
+    ComboBox1->addItems(names);
+    const std::optional<QString> shown = Organizer::LanguageShown(names, s.Language);
+    ComboBox1->setCurrentIndex(shown ? int(names.indexOf(*shown)) : -1);
 }
 
 void TSetBox::showEvent(QShowEvent *event)
