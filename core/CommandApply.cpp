@@ -159,6 +159,20 @@ QString JsonList(const TaskModel &tasks, const QList<int> &rows, const QDate &to
 
 CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTime &now, const TextLookup &text)
 {
+    const TaskInput input{request.text, request.due, request.alarmDate, request.alarmTime};
+    // What the data file cannot hold is a bad value, as the editor refuses it.
+    if (request.command == Command::Add) {
+        switch (core.Fits(input, true)) {
+        case Organizer::Refusal::TooManyTasks:
+            return CommandReply::Error(ExitCode::BadValue, text(TextId::CmdTooManyTasks).arg(TaskFile::MaxRows));
+        case Organizer::Refusal::TooLong:
+            return CommandReply::Error(ExitCode::BadValue, text(TextId::CmdTextTooLong)
+                                                               .arg(TextCodec::encode(input.text).size())
+                                                               .arg(TaskFile::MaxTextBytes));
+        case Organizer::Refusal::None:
+            break;
+        }
+    }
     if (const QString problem = request.problem(); !problem.isEmpty())
         return CommandReply::Error(ExitCode::Usage, text(TextId::CmdBadRequest).arg(problem));
     TaskModel &tasks = core.Tasks();
@@ -166,16 +180,6 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
     CommandReply reply;
     switch (request.command) {
     case Command::Add: {
-        const TaskInput input{request.text, request.due, request.alarmDate, request.alarmTime};
-        switch (core.Fits(input, true)) {
-        case Organizer::Refusal::TooManyTasks:
-            return CommandReply::Error(ExitCode::BadValue, text(TextId::CmdTooManyTasks).arg(TaskFile::MaxRows));
-        case Organizer::Refusal::TooLong:
-            return CommandReply::Error(ExitCode::BadValue,
-                                       text(TextId::CmdTextTooLong).arg(TextCodec::encode(input.text).size()).arg(TaskFile::MaxTextBytes));
-        case Organizer::Refusal::None:
-            break;
-        }
         const TaskId id = core.AddTask(input);
         reply.out = ListLine(tasks, tasks.indexOf(id), today);
         break;
