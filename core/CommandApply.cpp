@@ -73,7 +73,7 @@ QString list(const TaskModel &tasks, const CommandRequest &request, const QDate 
         return JsonList(tasks, rows, today);
     QString out;
     for (int i : rows)
-        out += ListLine(tasks, i, today);
+        out += ListLine(tasks, i);
     return out;
 }
 
@@ -114,9 +114,8 @@ QString Escaped(const QString &text)
     return out;
 }
 
-QString ListLine(const TaskModel &tasks, int i, const QDate &today)
+QString ListLine(const TaskModel &tasks, int i)
 {
-    Q_UNUSED(today);
     const TaskRow &row = tasks.row(i);
     QString due = u"-"_s;
     if (!RowTexts::DueText(row).isEmpty()) {
@@ -181,7 +180,7 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
     switch (request.command) {
     case Command::Add: {
         const TaskId id = core.AddTask(input);
-        reply.out = ListLine(tasks, tasks.indexOf(id), today);
+        reply.out = ListLine(tasks, tasks.indexOf(id));
         break;
     }
     case Command::List:
@@ -200,11 +199,11 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
                                        text(TextId::CmdTextMismatch).arg(request.number).arg(Escaped(taskText)));
         const TaskId id = tasks.id(i);
         if (request.command == Command::Delete) {
-            reply.out = ListLine(tasks, i, today);
+            reply.out = ListLine(tasks, i);
             core.DeleteTask(id);
         } else {
             core.SetDone(id, request.command == Command::Done);
-            reply.out = ListLine(tasks, tasks.indexOf(id), today);
+            reply.out = ListLine(tasks, tasks.indexOf(id));
         }
         break;
     }

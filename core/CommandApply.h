@@ -66,7 +66,7 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
 CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, const QDateTime &now);
 
 // The list line of row i (its number is i + 1), its line end included.
-QString ListLine(const TaskModel &tasks, int i, const QDate &today);
+QString ListLine(const TaskModel &tasks, int i);
 // The JSON array of the rows given, a line end after it.
 QString JsonList(const TaskModel &tasks, const QList<int> &rows, const QDate &today);
 // A text with "\", line breaks, tabs and carriage returns escaped, as the
