@@ -62,7 +62,8 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
 // and the command ends with FileError (the message names the file and why);
 // so does a save that fails, which leaves the file as it was. The caller
 // holds the folder's lock, and a QCoreApplication must exist (no display is
-// needed).
+// needed). show and quit change no file: their reply comes back with its
+// `then` set, for the caller to decide what they mean with no copy running.
 CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, const QDateTime &now);
 
 // The list line of row i (its number is i + 1), its line end included.
