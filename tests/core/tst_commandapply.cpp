@@ -391,6 +391,8 @@ private slots:
     void filesTheLanguageOfTheSettings()
     {
         QVERIFY(QFile::copy(TestSupport::fixture(u"../../i18n/English.lng"_s), folder() + u"English.lng"_s));
+        // No settings file yet: the built-in language.
+        QCOMPARE(CommandLine::Texts(folder())->text(TextId::CmdHelpCommands), u"Príkazy:"_s);
         TestSupport::writeFile(folder() + u"Tidemarkpost.ini"_s, "[Settings]\nLanguage=English\n");
         m_core.reset();
         const CommandReply reply = CommandApply::ApplyToFiles(folder(), byNumber(Command::Done, 3), Noon);
