@@ -38,6 +38,15 @@ enum class TextId {
     AlarmBadAmount,
     // Message: the task a dialog was about left the list while it was open
     TaskGone, TaskGoneAdded,
+    // CommandLine: the command line's help and messages
+    CmdHelpUsage, CmdHelpNoCommand, CmdHelpCommands, CmdHelpAdd, CmdHelpList, CmdHelpDone, CmdHelpUndone,
+    CmdHelpDelete, CmdHelpShow, CmdHelpQuit, CmdHelpOptions, CmdHelpDue, CmdHelpAlarm, CmdHelpJson,
+    CmdHelpOpen, CmdHelpDoneFilter, CmdHelpOverdue, CmdHelpToday, CmdHelpText, CmdHelpHelp, CmdHelpVersion,
+    CmdHelpDates, CmdHelpListLine, CmdHelpExitCodes, CmdSeeHelp, CmdNoCommand, CmdUnknownCommand,
+    CmdUnknownOption, CmdMissingValue, CmdOptionTwice, CmdOptionNotFor, CmdOneFilter, CmdMissingText,
+    CmdMissingNumber, CmdExtraArgument, CmdBadDate, CmdBadAlarm, CmdBadNumber, CmdEmptyText, CmdTextTooLong,
+    CmdTooManyTasks, CmdNoSuchTask, CmdTextMismatch, CmdCannotRead, CmdCannotWrite, CmdFileHeld,
+    CmdNotADataFile, CmdFileDamaged, CmdBadRequest,
     Count
 };
 
