@@ -85,6 +85,8 @@ ino_t inode(const QString &path)
 class TestCommandApply : public QObject {
     Q_OBJECT
 
+    std::optional<TestSupport::ProgramFolderForTest> m_programFolder;
+
     std::unique_ptr<TestSupport::ZoneForTest> m_zone;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Organizer> m_core;
@@ -125,14 +127,14 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        SetProgramFolderForTests(m_dir->path());
+        m_programFolder.emplace(m_dir->path());
         m_core = std::make_unique<Organizer>(folder());
     }
     void cleanup()
     {
         m_core.reset();
         m_dir.reset();
-        SetProgramFolderForTests(QString());
+        m_programFolder.reset();
     }
 
     // The row, the schedule and the data file cannot tell the task from one

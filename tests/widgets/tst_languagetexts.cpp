@@ -119,7 +119,8 @@ bool isMessageText(TextId id)
         T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
         T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
     };
-    return messages.contains(id);
+    // The command line's texts are said in a terminal, not by a window.
+    return messages.contains(id) || Texts::Entry(id).section == u"CommandLine";
 }
 
 // The texts no language changes, by where they stand.
