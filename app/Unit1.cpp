@@ -118,9 +118,9 @@ TForm1::TForm1(Organizer &core, QWidget *parent) : QWidget(parent, Qt::Window), 
     connect(&m_core, &Organizer::saveFailed, this, [](const QString &kind, const QString &message) {
         AppException(kind, message);
     });
-    connect(&m_core, &Organizer::copyKept, this, [this](const QString &text) { Tell(text, this); });
+    connect(&m_core, &Organizer::copyKept, this, [this](const QString &text) { MessageBoxes::Inform(this, text); });
     connect(&m_core, &Organizer::datesUnreadable, this, [this](const QString &text) {
-        Tell(text, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
+        MessageBoxes::Inform(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this, text);
     });
     connect(ListView1, &TaskListView::rowsPainted, this, &TForm1::ListView1AfterPaint);
     connect(ListView1, &TaskListView::doubleClickedAnywhere, this, &TForm1::ListView1DblClick);
@@ -181,11 +181,6 @@ void TForm1::FormCreate()
         m_core.RebuildAlarms();
         m_firstShow = true;
     });
-}
-
-void TForm1::Tell(const QString &text, QWidget *parent)
-{
-    MessageBoxes::Show({.parent = parent, .caption = ProductName, .text = text, .icon = MessageBoxes::Icon::Information});
 }
 
 void TForm1::ListView1AfterPaint()

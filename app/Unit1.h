@@ -117,8 +117,6 @@ private:
     void AlarmyAlarm(TaskId task);
     void ListView1AfterPaint();
     void buildCommands();
-    // Says `text` in a box of the program's own, over the open dialog if any.
-    void Tell(const QString &text, QWidget *parent);
     // The selected row's task; with none, says so and gives NoTask.
     TaskId SelectedTaskOrReport();
 

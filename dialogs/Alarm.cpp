@@ -249,10 +249,5 @@ void TAlarmBox::snoozeTo(const QDateTime &moment)
 void TAlarmBox::tellGone()
 {
     // The dialog is closed by now: the box belongs to the main window.
-    MessageBoxes::Request box;
-    box.parent = parentWidget();
-    box.caption = ProductName;
-    box.text = m_core.Messages().TaskGoneText;
-    box.icon = MessageBoxes::Icon::Information;
-    MessageBoxes::Show(box);
+    MessageBoxes::Inform(parentWidget(), m_core.Messages().TaskGoneText);
 }

@@ -104,10 +104,5 @@ void TDelBox::OKBtnClick()
         return;
     // Gone already (removed while the question was open): nothing else is
     // removed in its place, and the person is told.
-    MessageBoxes::Request box;
-    box.parent = this;
-    box.caption = ProductName;
-    box.text = m_core.Messages().TaskGoneText;
-    box.icon = MessageBoxes::Icon::Information;
-    MessageBoxes::Show(box);
+    MessageBoxes::Inform(this, m_core.Messages().TaskGoneText);
 }

@@ -307,10 +307,5 @@ void TNewBox::OKBtnClick()
     // The task left the list while it was being edited: what was typed is
     // not lost but becomes a task of its own, and the person is told.
     m_core.AddTask(Input());
-    MessageBoxes::Request box;
-    box.parent = this;
-    box.caption = ProductName;
-    box.text = m_core.Messages().TaskGoneAddedText;
-    box.icon = MessageBoxes::Icon::Information;
-    MessageBoxes::Show(box);
+    MessageBoxes::Inform(this, m_core.Messages().TaskGoneAddedText);
 }
