@@ -27,7 +27,7 @@ constexpr int SaveRetryMs = 1000;
 
 Organizer::Organizer(QString folder, QObject *parent)
     : QObject(parent), m_folder(std::move(folder)), m_tasks(new TaskModel(this)), m_alarms(new AlarmSchedule(this)),
-      m_retry(new QTimer(this)), m_language(std::make_unique<LanguageTexts>())
+      m_retry(new QTimer(this)), m_language(std::make_shared<LanguageTexts>())
 {
     m_alarms->OnAlarm = [this](AlarmSchedule *, const AlarmItem &alarm, const QDateTime &) { onAlarm(alarm); };
     m_retry->setSingleShot(true);
@@ -305,7 +305,7 @@ void Organizer::ChooseLanguage(const QString &language)
 void Organizer::ApplyLanguage()
 {
     QtTranslations::Use(m_settings.Language);
-    m_language = std::make_unique<LanguageTexts>(Language::FilePath(m_settings.Language));
+    m_language = std::make_shared<LanguageTexts>(Language::FilePath(m_settings.Language));
     const TextLookup text = Texts();
     emit textsChanged(text);
     m_messages.ApplyTexts(text);
@@ -313,8 +313,7 @@ void Organizer::ApplyLanguage()
 
 TextLookup Organizer::Texts() const
 {
-    const LanguageTexts *language = m_language.get();
-    return [language](TextId id) { return language->text(id); };
+    return [language = m_language](TextId id) { return language->text(id); };
 }
 
 std::optional<QString> Organizer::LanguageShown(const QStringList &names, const QString &language)

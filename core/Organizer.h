@@ -194,7 +194,8 @@ private:
     SettingsRecord m_settings;
     SettingsRecord m_confirmed;
     std::optional<SettingsRecord> m_editBegan;
-    std::unique_ptr<LanguageTexts> m_language;
+    // Shared with every lookup handed out, which stays valid after a switch.
+    std::shared_ptr<const LanguageTexts> m_language;
     MessageTexts m_messages;
 
     QSet<QString> m_loggedUnreadable;
