@@ -66,8 +66,10 @@ data="$home/data"
 mkdir -p "$home"
 user_env=(HOME="$home" XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$E2E_WORK")
 step "gio launch"
-(cd "$home" && env "${user_env[@]}" timeout 30 gio launch "$prefix/share/applications/$id.desktop") \
-  >"$E2E_WORK/program.log" 2>&1 || fail "gio launch failed"
+E2E_PROGRAM_LOG="$E2E_WORK/installed.log"
+e2e_watch_log "$E2E_PROGRAM_LOG"
+(cd "$home" && env "${E2E_PROGRAM_ENV[@]}" "${user_env[@]}" timeout 30 gio launch "$prefix/share/applications/$id.desktop") \
+  >"$E2E_PROGRAM_LOG" 2>&1 || fail "gio launch failed"
 main=$(e2e_wait_window '^Tidemarkpost [0-9]' 30) || fail "no main window after gio launch"
 E2E_PROGRAM_PID=$(xdotool getwindowpid "$main") || fail "the window names no process"
 E2E_PIDS+=("$E2E_PROGRAM_PID")
@@ -89,7 +91,9 @@ solo="$E2E_WORK/solo"
 mkdir -p "$solo"
 cp "$prefix/bin/tidemarkpost" "$solo/"
 rm -rf "$data/Tidemarkpost"
-(cd "$home" && exec env "${user_env[@]}" "$solo/tidemarkpost") >"$E2E_WORK/program.log" 2>&1 &
+E2E_PROGRAM_LOG="$E2E_WORK/copy.log"
+e2e_watch_log "$E2E_PROGRAM_LOG"
+(cd "$home" && exec env "${E2E_PROGRAM_ENV[@]}" "${user_env[@]}" "$solo/tidemarkpost") >"$E2E_PROGRAM_LOG" 2>&1 &
 E2E_PROGRAM_PID=$!
 E2E_PIDS+=("$E2E_PROGRAM_PID")
 main=$(e2e_wait_window '^Tidemarkpost [0-9]' 30) || fail "no main window for the copy"
