@@ -168,7 +168,7 @@ int main(int argc, char **argv)
     // display; only the line Qt's own options start with leaves us here.
     const QStringList arguments = CommandLine::Arguments(argc, argv);
     {
-        const CommandLine::Result first = CommandLine::Parse(arguments, QDateTime(), BuiltinTexts);
+        const CommandLine::Result first = CommandLine::Parse(arguments, QDateTime::currentDateTime(), BuiltinTexts);
         if (first.exitCode != ExitCode::Done || first.request.command != CommandRequest::Command::None)
             return runCommand(argc, argv, arguments);
     }

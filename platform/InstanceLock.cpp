@@ -338,13 +338,13 @@ InstanceLock::Asked InstanceLock::AskFirstToComeForward(int timeoutMs)
 
 InstanceLock::Asked InstanceLock::Ask(const QByteArray &request, int timeoutMs, QByteArray *answer)
 {
-    return reachFirst(timeoutMs, [this, &request, timeoutMs, answer, path = socketPath()](QLocalSocket &socket) {
+    return reachFirst(timeoutMs, [this, &request, timeoutMs, answer](QLocalSocket &socket) {
         answer->clear();
         socket.write(request);
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) {
         }
         if (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState) {
-            m_failure = QStringLiteral("the program on %1 took no request within %2 ms").arg(path).arg(timeoutMs);
+            m_failure = QStringLiteral("the program on %1 took no request within %2 ms").arg(socket.fullServerName()).arg(timeoutMs);
             return Talk::Failed;
         }
         // The answer comes once the request is carried out; the running copy
@@ -353,7 +353,7 @@ InstanceLock::Asked InstanceLock::Ask(const QByteArray &request, int timeoutMs, 
             if (!socket.waitForReadyRead(timeoutMs)) {
                 if (socket.state() != QLocalSocket::ConnectedState)
                     break;
-                m_failure = QStringLiteral("the program on %1 did not answer within %2 ms").arg(path).arg(timeoutMs);
+                m_failure = QStringLiteral("the program on %1 did not answer within %2 ms").arg(socket.fullServerName()).arg(timeoutMs);
                 return Talk::Failed;
             }
             *answer += socket.readAll();
