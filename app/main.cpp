@@ -9,7 +9,6 @@
 #include "core/CommandApply.h"
 #include "core/CommandLine.h"
 #include "core/CommandServer.h"
-#include "core/Organizer.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/QtPlatformChoice.h"
@@ -23,9 +22,7 @@
 #include "tasks/TaskFile.h"
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTimer>
 #include <cstdio>
-#include <exception>
 #include <unistd.h>
 
 TIDE_VERSION_RECORD(TIDE_VERSION_MAJOR, TIDE_VERSION_MINOR, TIDE_VERSION_PATCH, TIDE_VERSION_TWEAK)
@@ -132,34 +129,6 @@ int runCommand(int argc, char **argv, const QStringList &arguments)
         return print(CommandApply::ApplyToFiles(folder, request, Clock::now()));
     }
 }
-
-// Carries out a request from a later copy on the running program's core;
-// what the reply asks of the running copy happens before it is sent, so that
-// a quit is answered once the files are written.
-CommandReply applyRequest(Program &program, const CommandRequest &request)
-{
-    Organizer &core = program.Core();
-    CommandReply reply;
-    try {
-        reply = CommandApply::Apply(core, request, Clock::now(), core.Texts());
-    } catch (const std::exception &e) {
-        // The unexpected-error box must not keep the client waiting.
-        QTimer::singleShot(0, QCoreApplication::instance(),
-                           [failure = std::current_exception()] { Guarded([&] { std::rethrow_exception(failure); }); });
-        return CommandReply::Error(ExitCode::FileError, QString::fromUtf8(e.what()));
-    }
-    switch (reply.then) {
-    case CommandReply::Then::Nothing:
-        break;
-    case CommandReply::Then::Show:
-        program.Form1->ShowFromTray();
-        break;
-    case CommandReply::Then::Quit:
-        program.Form1->EndSession();
-        break;
-    }
-    return reply;
-}
 }
 
 int main(int argc, char **argv)
@@ -215,7 +184,7 @@ int main(int argc, char **argv)
     Guarded([&program] { program.CreateDialogs(); });
     // Commands are taken once the start-up is over (until then a command
     // is turned away, and its process asks again).
-    instance.setProtocol(CommandServer::Protocol([&program](const CommandRequest &request) { return applyRequest(program, request); },
+    instance.setProtocol(CommandServer::Protocol([&program](const CommandRequest &request) { return program.ApplyCommand(request); },
                                                  [&program] { return program.Core().Texts(); }));
 
     // A signal while a start-up error box was open ended the session inside
