@@ -4,6 +4,9 @@
 // but through what it was handed when it was made.
 #include <memory>
 
+struct CommandRequest;
+struct CommandReply;
+
 class Organizer;
 class TAboutBox;
 class TAlarmBox;
@@ -28,6 +31,16 @@ public:
     void CreateDialogs();
 
     Organizer &Core() { return *m_core; }
+
+    // A command from a later copy, carried out on the core object at the
+    // clock's present moment in the language in force; what the reply asks
+    // of the running copy happens before it goes back: show brings the main
+    // window forward, quit writes the files as at session end and ends the
+    // message loop, so that a quit is answered once the files are written.
+    // A failure of the core is answered as a file error and handed to the
+    // unexpected-error handler after the reply, whose box would keep the
+    // command waiting.
+    CommandReply ApplyCommand(const CommandRequest &request);
 
     TForm1 *Form1 = nullptr;
     TAboutBox *AboutBox = nullptr;
