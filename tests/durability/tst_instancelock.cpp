@@ -325,7 +325,7 @@ private slots:
         InstanceLock later(dataFile(folder.path()));
         QCOMPARE(later.Acquire(), Role::Second);
         bool asked = false;
-        QThread *asker = QThread::create([&] { asked = later.AskFirstToComeForward(10000); });
+        QThread *asker = QThread::create([&] { asked = later.AskFirstToComeForward(10000) == InstanceLock::Asked::Heard; });
         asker->start();
         QTRY_VERIFY_WITH_TIMEOUT(asker->isFinished(), 20000);
         delete asker;
@@ -504,7 +504,7 @@ private slots:
             QVERIFY(!first.failure().isEmpty());
         }
         QCOMPARE(later.Acquire(), Role::Second);
-        QVERIFY(!later.AskFirstToComeForward(2000));
+        QCOMPARE(later.AskFirstToComeForward(2000), InstanceLock::Asked::Unheard);
         QVERIFY(!later.failure().isEmpty());
 
         struct stat after;
