@@ -81,10 +81,11 @@ e2e_poll "$E2E_TIMEOUT" stored_done || fail "the file does not hold the task don
 e2e_screenshot done
 pass "done $n ticks the row in the window and the file"
 
-# The delete question open on the first row; an add that comes before it in
-# the list's order lands meanwhile; OK then deletes the question's task.
-asked=$(datafile field "$dat" 1 caption)
-e2e_keys "$main" Home
+# The delete question open on the last row (the latest due date); an add
+# that comes before it in the list's order lands meanwhile; OK then deletes
+# the question's task.
+asked=$(datafile field "$dat" "$(datafile count "$dat")" caption)
+e2e_keys "$main" End
 e2e_keys "$main" Delete
 del=$(e2e_wait_window "$E2E_TITLE_DELETE") || fail "Del opened no delete question"
 cli_ok add "Vyniesť smeti" --due "$(iso '-3 days')"
