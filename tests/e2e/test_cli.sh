@@ -37,6 +37,7 @@ tasks = [t for t in json.load(open(sys.argv[1], encoding="utf-8")) if t["text"] 
 tasks and print(json.dumps(tasks[0][sys.argv[3]]))
 sys.exit(0 if tasks else 1)' "$E2E_WORK/list.json" "$1" "$2"
 }
+# The place in the data file of the task with this text.
 row_of() {
   local i=1 caption
   while caption=$(datafile field "$dat" "$i" caption 2>/dev/null); do
