@@ -22,8 +22,8 @@ adds() {
   for ((i = 1; i <= EACH; i++)); do
     rc=0
     (cd "$E2E_APP" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 timeout 60 \
-      ./tidemarkpost add "Súbeh $round $shell-$i") >/dev/null 2>"$E2E_WORK/stderr.$round.$shell" || rc=$?
-    [ "$rc" = 0 ] || echo "add $shell-$i ended with $rc: $(cat "$E2E_WORK/stderr.$round.$shell")" >>"$E2E_WORK/failures.$round"
+      ./tidemarkpost add "Súbeh $round $shell-$i") >/dev/null 2>>"$E2E_WORK/stderr.$round.$shell" || rc=$?
+    [ "$rc" = 0 ] || echo "add $shell-$i ended with $rc: $(tail -1 "$E2E_WORK/stderr.$round.$shell")" >>"$E2E_WORK/failures.$round"
   done
 }
 alive() { local p; for p in "$@"; do kill -0 "$p" 2>/dev/null && return 0; done; return 1; }
@@ -46,6 +46,7 @@ round() {
   e2e_poll "$ROUND_LIMIT" none_alive "${pids[@]}" || fail "$name: the adds did not end in $ROUND_LIMIT s"
   took=$(($(e2e_now_ms) - started))
   [ ! -s "$E2E_WORK/failures.$name" ] || fail "$name: $(head -20 "$E2E_WORK/failures.$name")"
+  ! cat "$E2E_WORK/stderr.$name".* | grep . || fail "$name: the adds said the above on standard error"
   # A running copy saves each change as it comes, a moment later.
   e2e_poll "$E2E_TIMEOUT" new_rows_are "$name" $((SHELLS * EACH)) || fail "$name: $(new_rows "$name") new rows in the file"
   local want got

@@ -14,6 +14,7 @@ due_iso=$(date -d '+3 days' +%F)
 rc=0
 e2e_cli add "Zavolať do banky" --due "$due_iso" || rc=$?
 [ "$rc" = 0 ] || fail "add with no copy running ended with $rc: $(cat "$E2E_WORK/cli.err")"
+[ ! -s "$E2E_WORK/cli.err" ] || fail "add said on standard error: $(cat "$E2E_WORK/cli.err")"
 grep -qP "^[0-9]+\t\[ \]\t$due_iso\t-\tZavolať do banky$" "$E2E_WORK/cli.out" || fail "add printed: $(cat "$E2E_WORK/cli.out")"
 [ "$(datafile find "$dat" "Zavolať do banky")" = "[\"Zavolať do banky\", 0, -1, \"$(date -d '+3 days' +%d.%m.%Y)\", \"\", \"\"]" ] \
   || fail "the file holds: $(datafile dump "$dat")"
@@ -27,7 +28,8 @@ grep -qP "^[0-9]+\t\[x\]\t-\t-\tKúpiť mlieko$" "$E2E_WORK/cli.out" || fail "li
 pass "list shows it"
 
 # Each case: the exit code, then the arguments. An error says something on
-# standard error, prints nothing on standard output and changes no file.
+# standard error, prints nothing on standard output and changes no file; a
+# command that succeeds says nothing on standard error (cron mails it).
 long=$(printf 'a%.0s' $(seq 65536))
 first=$(datafile field "$dat" 1 caption)
 cases=(
@@ -60,6 +62,8 @@ for entry in "${cases[@]}"; do
   if [ "$want" != 0 ]; then
     [ -s "$E2E_WORK/cli.err" ] || fail "'$shown' said nothing on standard error"
     [ ! -s "$E2E_WORK/cli.out" ] || fail "'$shown' printed: $(cat "$E2E_WORK/cli.out")"
+  else
+    [ ! -s "$E2E_WORK/cli.err" ] || fail "'$shown' said on standard error: $(cat "$E2E_WORK/cli.err")"
   fi
 done
 e2e_cli done 1 --text "$first" || fail "done 1 with its own text ended with $?: $(cat "$E2E_WORK/cli.err")"
