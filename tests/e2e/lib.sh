@@ -619,3 +619,15 @@ e2e_stop_recording() {
 
 # Checks a recording: analyse_clip.py's options (lengths, bands, silence).
 e2e_analyse() { python3 "$E2E_DIR/analyse_clip.py" "$@"; }
+
+# e2e_cli ARGS...: the program's copy run as a command from a terminal
+# (`e2e_cli add TEXT`), beside a running copy or on its own; what it prints
+# lands in $E2E_WORK/cli.out and cli.err, and its exit code is returned. A
+# command that does not end is ended after a while (exit 124).
+e2e_cli() {
+  (cd "$E2E_APP" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 timeout 30 ./tidemarkpost "$@") \
+    >"$E2E_WORK/cli.out" 2>"$E2E_WORK/cli.err"
+}
+# The single-copy socket of the program folder: named from a hash of the
+# data file's real path, in the runtime folder.
+e2e_socket() { echo "$E2E_WORK/tidemarkpost-$(printf %s "$(realpath -m "$E2E_DAT")" | sha256sum | cut -c1-32)"; }
