@@ -121,6 +121,9 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::CmdNotADataFile, u"CommandLine", u"NotADataFile", u"nie je to súbor s úlohami"},
     {T::CmdFileDamaged, u"CommandLine", u"FileDamaged", u"je poškodený; spustite program, ktorý jeho kópiu odloží a prečítané úlohy zachová"},
     {T::CmdBadRequest, u"CommandLine", u"BadRequest", u"Bežiaci program požiadavke nerozumel: %1"},
+    {T::CmdNoAnswer, u"CommandLine", u"NoAnswer", u"Bežiaci program neodpovedal: %1"},
+    {T::CmdNotRunning, u"CommandLine", u"NotRunning", u"Program nebeží."},
+    {T::CmdNoDisplay, u"CommandLine", u"NoDisplay", u"Program nebeží a bez displeja ho nemožno spustiť s oknom."},
 }};
 
 constexpr bool inOrder()

@@ -47,6 +47,8 @@ enum class TextId {
     CmdMissingNumber, CmdExtraArgument, CmdBadDate, CmdBadAlarm, CmdBadNumber, CmdEmptyText, CmdTextTooLong,
     CmdTooManyTasks, CmdNoSuchTask, CmdTextMismatch, CmdCannotRead, CmdCannotWrite, CmdFileHeld,
     CmdNotADataFile, CmdFileDamaged, CmdBadRequest,
+    // CommandLine: reaching the running copy
+    CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
     Count
 };
 
