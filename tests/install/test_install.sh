@@ -54,6 +54,9 @@ desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop 
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" >"$E2E_WORK/appstream.log" 2>&1 \
   || { cat "$E2E_WORK/appstream.log" >&2; fail "metainfo does not validate"; }
 pass "desktop entry and metainfo validate"
+exec_line=$(grep '^Exec=' "$prefix/share/applications/$id.desktop")
+[ "$exec_line" = 'Exec="'"${prefix//\$/\\\\\$}"'/bin/tidemarkpost"' ] || fail "desktop entry has $exec_line"
+pass "the desktop entry names the program by its path: $exec_line"
 
 # The manual page: gzip-compressed at the highest level, read by man without
 # a warning from groff at the widths a terminal has.
@@ -93,9 +96,23 @@ done 3 --text |
 add -- -|
 CASES
 pass "the completion offers the commands and each command's options"
-exec_line=$(grep '^Exec=' "$prefix/share/applications/$id.desktop")
-[ "$exec_line" = 'Exec="'"${prefix//\$/\\\\\$}"'/bin/tidemarkpost"' ] || fail "desktop entry has $exec_line"
-pass "the desktop entry names the program by its path: $exec_line"
+
+# What the program's help names, the manual page tells and the completion
+# offers: a command or option added to one and not the others fails here.
+help=$(env -u DISPLAY HOME="$E2E_WORK/help" XDG_DATA_HOME="$E2E_WORK/help/data" "$prefix/bin/tidemarkpost" --help) \
+  || fail "--help failed"
+commands=$(sed -n 's/^  \([a-z][a-z]*\)\b.*/\1/p' <<<"$help")
+options=$(grep '^  -' <<<"$help" | grep -o -- '--[a-z][a-z]*' | sort -u)
+[ -n "$commands" ] && [ -n "$options" ] || fail "no commands or options in the help: $help"
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$man_page")
+offered=" $(complete_words tidemarkpost "") $(complete_words tidemarkpost -)"
+for command in $commands; do offered+=" $(complete_words tidemarkpost "$command" -)"; done
+offered+=" "
+for word in $commands $options; do
+  grep -qE -- "(^|[^a-z-])$word([^a-z]|\$)" <<<"$manual" || fail "the manual page does not name $word"
+  [[ $offered == *" $word "* ]] || fail "the completion never offers $word (it offers$offered)"
+done
+pass "the manual page and the completion name every command and option of the help:" $commands $options
 
 # A person with no files yet starts it from the menu.
 step "starting a display"
