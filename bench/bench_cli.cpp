@@ -2,7 +2,7 @@
 // (start to exit), as a person or a script pays it:
 //
 //   add through the running copy    against the same program doing --version
-//                                   only: what the request itself adds to
+//   (a short list, and 65,534 rows) only: what the request itself adds to
 //                                   starting a process
 //   add with no copy running,       against a fresh process that loads and
 //   on a full-size data file        saves the same file as the program does
@@ -108,7 +108,15 @@ void writeDurably(const QString &path, const QByteArray &bytes)
         fail(QStringLiteral("cannot write %1").arg(path));
 }
 
-int countLines(const QByteArray &bytes) { return int(bytes.count('\n')); }
+// The tasks in a data file; none when there is no file.
+int rowsIn(const QString &path)
+{
+    TaskModel model;
+    const TaskFile::LoadResult result = TaskFile::Load(model, path);
+    if (result != TaskFile::LoadResult::Loaded && result != TaskFile::LoadResult::NoFile)
+        fail(QStringLiteral("cannot load %1").arg(path));
+    return model.count();
+}
 
 // The child's side of the floor: the load and the save of a command on the
 // files, through the saver as the program does them.
@@ -195,41 +203,54 @@ int main(int argc, char **argv)
     std::printf("folder: %s\n\n", qPrintable(folder));
     std::printf("  %-52s %9s %9s\n", "operation", "median ms", "best ms");
 
-    // --- add through the running copy -----------------------------------
-    QProcess running;
-    running.setProcessEnvironment(env);
-    running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    running.start(program, {});
-    runningCopy = &running;
-    if (!running.waitForStarted(10000))
-        fail(QStringLiteral("the running copy did not start"));
-    // Once it holds the lock, every command goes to it (a command waits for
-    // it to listen); before, a command would run on the files itself.
-    for (QDeadlineTimer deadline(30000); !lockHeld(lockPath); QThread::msleep(20))
-        if (deadline.hasExpired() || running.state() == QProcess::NotRunning)
-            fail(QStringLiteral("the running copy took no lock"));
     const QString text = QStringLiteral("Zavolať do banky");
-    for (int i = 0; i < 3; ++i) {   // the first requests also wait for it to listen
-        timedRun(program, {QStringLiteral("--version")}, noDisplay);
-        timedRun(program, {QStringLiteral("add"), text, QStringLiteral("--alarm"), QStringLiteral("17:00")}, noDisplay);
-    }
-    std::vector<double> versionMs, addMs;
-    for (int i = 0; i < runs; ++i) {
-        versionMs.push_back(timedRun(program, {QStringLiteral("--version")}, noDisplay));
-        addMs.push_back(timedRun(
-            program, {QStringLiteral("add"), text, QStringLiteral("--alarm"), QStringLiteral("17:00")}, noDisplay));
-    }
-    QByteArray listed;
-    timedRun(program, {QStringLiteral("list")}, noDisplay, &listed);
-    if (countLines(listed) != runs + 3)
-        fail(QStringLiteral("the running copy lists %1 tasks, not %2").arg(countLines(listed)).arg(runs + 3));
-    timedRun(program, {QStringLiteral("quit")}, noDisplay);
-    if (!running.waitForFinished(30000))
-        fail(QStringLiteral("the running copy did not end on quit"));
-    runningCopy = nullptr;
-    const Figures version = figures(versionMs), add = figures(addMs);
+    const auto throughRunningCopy = [&](bool removeEach) {
+        // Counted before the copy starts: a load holds the file's lock, and
+        // the copy's own load at start would find the file held.
+        const int before = rowsIn(dataPath);
+        QProcess running;
+        running.setProcessEnvironment(env);
+        running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        running.start(program, {});
+        runningCopy = &running;
+        if (!running.waitForStarted(10000))
+            fail(QStringLiteral("the running copy did not start"));
+        // Once it holds the lock, every command goes to it (a command waits
+        // for it to listen); before, a command would run on the files itself.
+        for (QDeadlineTimer deadline(60000); !lockHeld(lockPath); QThread::msleep(20))
+            if (deadline.hasExpired() || running.state() == QProcess::NotRunning)
+                fail(QStringLiteral("the running copy took no lock"));
+        const QStringList add{QStringLiteral("add"), text, QStringLiteral("--alarm"), QStringLiteral("17:00")};
+        std::vector<double> versionMs, addMs;
+        for (int i = -3; i < runs; ++i) {   // the first requests also wait for it to listen
+            const double version = timedRun(program, {QStringLiteral("--version")}, noDisplay);
+            QByteArray added;
+            const double ms = timedRun(program, add, noDisplay, &added);
+            if (i >= 0) {
+                versionMs.push_back(version);
+                addMs.push_back(ms);
+            }
+            // A full list takes no more: the task goes again, untimed.
+            if (removeEach)
+                timedRun(program, {QStringLiteral("delete"), QString::fromUtf8(added.split('\t').value(0)),
+                                   QStringLiteral("--text"), text},
+                         noDisplay);
+        }
+        timedRun(program, {QStringLiteral("quit")}, noDisplay);
+        if (!running.waitForFinished(60000))
+            fail(QStringLiteral("the running copy did not end on quit"));
+        runningCopy = nullptr;
+        // It writes its file on quit.
+        const int expected = before + (removeEach ? 0 : runs + 3);
+        if (rowsIn(dataPath) != expected)
+            fail(QStringLiteral("the running copy left %1 tasks, not %2").arg(rowsIn(dataPath)).arg(expected));
+        return std::pair(figures(versionMs), figures(addMs));
+    };
+
+    // --- add through the running copy -----------------------------------
+    const auto [version, add] = throughRunningCopy(false);
     line("--version (start-up and exit)", version);
-    line("add through the running copy", add);
+    line("add through the running copy, a short list", add);
     std::printf("  the request beyond start-up: %.2f ms (goal: under 20 ms)\n\n", add.median - version.median);
 
     // --- add with no copy running, on a full-size file ------------------
@@ -238,7 +259,15 @@ int main(int argc, char **argv)
     // saves it.
     const int rowCount = TaskFile::MaxRows - 1;
     TaskModel model;
-    model.replaceAll(BenchRows::typicalRows(rowCount));
+    // Their alarms are moved into the coming year: none is missed at the
+    // running copy's start, as in a list someone keeps.
+    QList<TaskRow> rows = BenchRows::typicalRows(rowCount);
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (!rows[i].SubItems[TaskRow::AlarmDate].isEmpty())
+            rows[i].SubItems[TaskRow::AlarmDate] =
+                tomorrow.addDays(i % 365).toString(QStringLiteral("dd.MM.yyyy")).toUtf8();
+    model.replaceAll(rows);
     TaskOrder::SortRows(model, SettingsRecord().NoTerminSortEnd);
     const QByteArray bytes = TaskFile::Serialize(model.rows());
     QFile::remove(dataPath);
@@ -292,10 +321,22 @@ int main(int argc, char **argv)
     for (const QByteArray &name : order)
         line(("  " + name).constData(), figures(stepMs[name]));
 
+    // --- add through the running copy, on the full-size list ------------
+    // The running copy does for a request what the editor's OK does, on
+    // every row; each task added is deleted again, untimed.
+    restore();
+    const auto [bigVersion, bigAdd] = throughRunningCopy(true);
+    std::printf("\n  %d rows in the running copy\n", rowCount);
+    line("--version (start-up and exit)", bigVersion);
+    line("add through the running copy, 65,534 rows", bigAdd);
+    std::printf("  the request beyond start-up: %.2f ms\n", bigAdd.median - bigVersion.median);
+
     // Rows of the summary table tools/bench prints: figure, value, floor, unit, goal.
-    std::printf("@|add through the running copy, fresh process|%.2f|%.2f|ms|<= floor + 20 (floor: --version)\n", add.median,
-                version.median);
-    std::printf("@|add, no copy running, 65,535 rows, fresh process|%.2f|%.2f|ms|<= 1.2x load + save\n",
+    std::printf("@|add through the running copy, short list|%.2f|%.2f|ms|<= floor + 20 (floor: --version)\n",
+                add.median, version.median);
+    std::printf("@|add through the running copy, 65,534 rows|%.2f|%.2f|ms|<= floor + 20 (floor: --version)\n",
+                bigAdd.median, bigVersion.median);
+    std::printf("@|add with no copy running, 65,534 rows|%.2f|%.2f|ms|<= 1.2x load + save\n",
                 files.median, floor.median);
     return 0;
 }
