@@ -109,11 +109,19 @@ QString InstanceLock::RealLocation(const QString &dataFile)
 
 QString InstanceLock::lockFilePath() const { return lockFileFor(m_realDataFile); }
 
-QString InstanceLock::PrivateFolder(QString *why)
+QString InstanceLock::PrivateFolder(QString *why, const QString &sessions)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime) && checkPrivate(runtime, false).isEmpty())
         return QDir::cleanPath(runtime);
+    // Without the variable (a cron job, a bare console), the folder the
+    // login manager makes for the user's sessions, which a desktop session
+    // names in it: a command from there meets the copy running on the desktop.
+    if (runtime.isEmpty()) {
+        const QString session = QStringLiteral("%1/%2").arg(sessions).arg(::geteuid());
+        if (checkPrivate(session, false).isEmpty())
+            return session;
+    }
     const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("tidemarkpost-%1").arg(::geteuid()));
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
         *why = lastError();

@@ -89,9 +89,12 @@ public:
     // meet. Empty, with failure() saying why, when there is no private folder.
     QString socketPath();
     // The private folder: $XDG_RUNTIME_DIR when it is ours and closed to
-    // others, else a folder of our own in the temporary folder (made 0700
-    // and checked to be ours and no link). Empty, with `why`, when neither.
-    static QString PrivateFolder(QString *why);
+    // others; with the variable unset, <sessions>/<uid> when that is; else a
+    // folder of our own in the temporary folder (made 0700 and checked to be
+    // ours and no link). Empty, with `why`, when none.
+    static QString PrivateFolder(QString *why, const QString &sessions = SessionFolders);
+    // Where the login manager makes each user's session folder.
+    inline static const QString SessionFolders = QStringLiteral("/run/user");
 
     // Tests shorten the wait for a silent client.
     void setClientTimeoutForTests(int ms) { m_clientTimeoutMs = ms; }

@@ -639,27 +639,36 @@ private slots:
     {
         QTest::addColumn<QString>("runtime");   // how $XDG_RUNTIME_DIR stands
         QTest::addColumn<QString>("own");       // how our own folder in the temporary folder stands
-        QTest::addColumn<QString>("chosen");    // runtime, own or none
+        QTest::addColumn<QString>("session");   // how our session folder (/run/user/<uid>) stands
+        QTest::addColumn<QString>("chosen");    // runtime, session, own or none
 
-        QTest::newRow("runtime folder") << "private" << "absent" << "runtime";
-        QTest::newRow("no runtime folder") << "unset" << "absent" << "own";
-        QTest::newRow("runtime folder missing") << "missing" << "absent" << "own";
-        QTest::newRow("runtime folder relative") << "relative" << "absent" << "own";
-        QTest::newRow("runtime folder open to others") << "open" << "absent" << "own";
-        QTest::newRow("runtime folder of another user") << "foreign" << "absent" << "own";
-        QTest::newRow("runtime folder a link") << "link" << "absent" << "own";
-        QTest::newRow("own folder there") << "unset" << "private" << "own";
-        QTest::newRow("own folder open to others") << "unset" << "open" << "own";
-        QTest::newRow("own folder of another user") << "unset" << "foreign" << "none";
-        QTest::newRow("own folder a link") << "unset" << "link" << "none";
-        QTest::newRow("own folder a file") << "unset" << "file" << "none";
+        QTest::newRow("runtime folder") << "private" << "absent" << "private" << "runtime";
+        QTest::newRow("no runtime folder") << "unset" << "absent" << "absent" << "own";
+        QTest::newRow("runtime folder missing") << "missing" << "absent" << "private" << "own";
+        QTest::newRow("runtime folder relative") << "relative" << "absent" << "absent" << "own";
+        QTest::newRow("runtime folder open to others") << "open" << "absent" << "absent" << "own";
+        QTest::newRow("runtime folder of another user") << "foreign" << "absent" << "absent" << "own";
+        QTest::newRow("runtime folder a link") << "link" << "absent" << "absent" << "own";
+        QTest::newRow("own folder there") << "unset" << "private" << "absent" << "own";
+        QTest::newRow("own folder open to others") << "unset" << "open" << "absent" << "own";
+        QTest::newRow("own folder of another user") << "unset" << "foreign" << "absent" << "none";
+        QTest::newRow("own folder a link") << "unset" << "link" << "absent" << "none";
+        QTest::newRow("own folder a file") << "unset" << "file" << "absent" << "none";
+        // A command from cron (no runtime folder named) meets the copy
+        // running on the desktop, whose session names that folder.
+        QTest::newRow("session folder, no runtime folder named") << "unset" << "absent" << "private" << "session";
+        QTest::newRow("session folder open to others") << "unset" << "absent" << "open" << "own";
+        QTest::newRow("session folder of another user") << "unset" << "absent" << "foreign" << "own";
+        QTest::newRow("session folder a link") << "unset" << "absent" << "link" << "own";
     }
     void privateFolder()
     {
         QFETCH(QString, runtime);
         QFETCH(QString, own);
+        QFETCH(QString, session);
         QFETCH(QString, chosen);
-        if ((runtime == QLatin1String("foreign") || own == QLatin1String("foreign")) && ::geteuid() != 0)
+        if ((runtime == QLatin1String("foreign") || own == QLatin1String("foreign") || session == QLatin1String("foreign"))
+            && ::geteuid() != 0)
             QSKIP("a folder of another user needs root to make");
         QTemporaryDir root;
         const QDir dir(root.path());
@@ -686,15 +695,21 @@ private slots:
         QVERIFY(dir.mkdir(QStringLiteral("tmp")));
         const QString ownPath = dir.filePath(QStringLiteral("tmp/tidemarkpost-%1").arg(::geteuid()));
         make(ownPath, own);
+        QVERIFY(dir.mkdir(QStringLiteral("sessions")));
+        const QString sessionPath = dir.filePath(QStringLiteral("sessions/%1").arg(::geteuid()));
+        make(sessionPath, session);
 
         EnvForTest tmp("TMPDIR", native(dir.filePath(QStringLiteral("tmp"))));
         EnvForTest xdg("XDG_RUNTIME_DIR", runtime == QLatin1String("relative") ? QByteArray("run") : native(runtimePath),
                        runtime != QLatin1String("unset"));
         QString why;
-        const QString folder = InstanceLock::PrivateFolder(&why);
+        const QString folder = InstanceLock::PrivateFolder(&why, dir.filePath(QStringLiteral("sessions")));
         if (chosen == QLatin1String("none")) {
             QCOMPARE(folder, QString());
             QVERIFY(!why.isEmpty());
+            // The lock looks in the real session folder, which a desktop has.
+            if (QFileInfo::exists(QStringLiteral("%1/%2").arg(InstanceLock::SessionFolders).arg(::geteuid())))
+                return;
             InstanceLock lock(dataFile(root.path()));
             QCOMPARE(lock.socketPath(), QString());
             QCOMPARE(lock.Acquire(), Role::First);
@@ -702,7 +717,9 @@ private slots:
             QCOMPARE(lock.failure(), why);
             return;
         }
-        QCOMPARE(folder, chosen == QLatin1String("runtime") ? runtimePath : ownPath);
+        QCOMPARE(folder, chosen == QLatin1String("runtime") ? runtimePath
+                         : chosen == QLatin1String("session") ? sessionPath
+                                                              : ownPath);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         struct stat st;
         QCOMPARE(::lstat(native(folder).constData(), &st), 0);
