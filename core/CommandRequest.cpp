@@ -337,7 +337,7 @@ Reader::Outcome Reader::add(QByteArrayView bytes)
         if (fields.at(1).toInt() != Version)
             return fail(Outcome::WrongVersion, QStringLiteral("version %1").arg(QString::fromLatin1(fields.at(1))));
         const qsizetype length = fields.at(2).toLongLong();
-        if (length > MaxBodyBytes)
+        if (length > (m_kind == Kind::Request ? MaxBodyBytes : MaxReplyBodyBytes))
             return fail(Outcome::TooLarge, QStringLiteral("a body of %1 bytes").arg(length));
         m_bodyBytes = length;
         m_buffer.reserve(length);

@@ -116,6 +116,10 @@ namespace CommandWire {
 // as six bytes, fits with room to spare. A header announcing more is refused
 // before anything of the body is read.
 inline constexpr qsizetype MaxBodyBytes = 1024 * 1024;
+// A reply may be much longer: `list` of a full list runs to megabytes. It
+// comes from a running copy of our own user, so the limit only keeps a
+// broken one from making the command read without end.
+inline constexpr qsizetype MaxReplyBodyBytes = 256 * 1024 * 1024;
 // No header line is longer, its line end included.
 inline constexpr qsizetype MaxHeaderBytes = 64;
 inline constexpr int Version = 1;
@@ -138,7 +142,7 @@ public:
         Incomplete,   // more bytes are needed
         Complete,     // request() / reply() holds the message
         Malformed,    // not a message of this protocol: drop the client
-        TooLarge,     // the header announces more than MaxBodyBytes: drop the client
+        TooLarge,     // the header announces more than MaxBodyBytes (a reply: MaxReplyBodyBytes): drop the client
         WrongVersion, // a version this reader does not know: answer so, then drop
     };
     explicit Reader(Kind kind) : m_kind(kind) {}

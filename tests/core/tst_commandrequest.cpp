@@ -113,6 +113,9 @@ private slots:
         QTest::newRow("an error") << CommandReply::Error(ExitCode::FileError, u"Súbor sa nedal zapísať"_s);
         QTest::newRow("show") << CommandReply{0, {}, {}, CommandReply::Then::Show};
         QTest::newRow("quit") << CommandReply{0, {}, {}, CommandReply::Then::Quit};
+        // A full list runs to megabytes, far past what a request may hold.
+        QTest::newRow("a list longer than a request may be")
+            << CommandReply{0, QString(70000, u'x').append(u'\n').repeated(100), {}, CommandReply::Then::Nothing};
     }
 
     void replyRoundTrip()
@@ -253,6 +256,13 @@ private slots:
         QFETCH(QByteArray, body);
         const QByteArray bytes = "tidemarkpost-reply 1 " + QByteArray::number(body.size()) + '\n' + body;
         QVERIFY(!CommandWire::DecodeReply(bytes));
+    }
+
+    void tooLargeAReplyIsRefusedBeforeItsBody()
+    {
+        CommandWire::Reader reader(CommandWire::Reader::Kind::Reply);
+        QCOMPARE(reader.add("tidemarkpost-reply 1 " + QByteArray::number(CommandWire::MaxReplyBodyBytes + 1) + '\n'),
+                 CommandWire::Reader::Outcome::TooLarge);
     }
 };
 
