@@ -226,6 +226,8 @@ CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, 
     const std::unique_ptr<LanguageTexts> language = CommandLine::Texts(folder);
     const TextLookup text = language->lookup();
     Organizer core(folder);
+    // Nothing rings in this process: an add need not schedule every alarm.
+    core.KeepNoSchedule();
     core.ReadSettings(IniFile(core.SettingsFilePath()));
     const QString dataFile = QFileInfo(core.DataFilePath()).absoluteFilePath();
     try {

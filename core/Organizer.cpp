@@ -168,6 +168,8 @@ void Organizer::SortRows()
 
 void Organizer::RebuildAlarms()
 {
+    if (!m_scheduling)
+        return;
     m_alarms->setActive(false);
     m_alarms->Clear();
     QList<int> unreadableAlarms;

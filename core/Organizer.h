@@ -88,6 +88,9 @@ public:
     // Every alarm of an open task that reads; one that does not is left out
     // (and logged, and said once a run) while every other still rings.
     void RebuildAlarms();
+    // A core object that only carries out one command on the files rings
+    // nothing: without a schedule, RebuildAlarms does nothing.
+    void KeepNoSchedule() { m_scheduling = false; }
 
     // --- Alarms -------------------------------------------------------------
     // The alarm came due and was answered: confirm clears it; snooze moves
@@ -189,6 +192,7 @@ private:
     std::unique_ptr<TaskSaver> m_saver;
     QTimer *m_retry = nullptr;
     bool m_savePending = false;
+    bool m_scheduling = true;
     bool m_saveFailed = false;
 
     SettingsRecord m_settings;
