@@ -1,5 +1,4 @@
-#include "app/Unit1.h"
-#include "app/Unit1Globals.h"
+#include "app/ErrorBox.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "support/AppException.h"
@@ -7,18 +6,31 @@
 #include "support/ProgramFolder.h"
 #include "widgets/MessageBoxes.h"
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QTimer>
+
+namespace {
+QPointer<QWidget> mainWindow;
+const MessageTexts *messages = nullptr;
+}
+
+void ErrorBox::Install(QWidget *window, const MessageTexts *texts)
+{
+    mainWindow = window;
+    messages = texts;
+}
 
 static void showErrorText()
 {
     // Before the language texts are first applied ErrorText is still empty.
-    const QString text = Messages.ErrorText.isEmpty() ? Texts::Builtin(TextId::Error) : Messages.ErrorText;
+    const QString text = !messages || messages->ErrorText.isEmpty() ? Texts::Builtin(TextId::Error) : messages->ErrorText;
     MessageBoxes::Request box;
     // Owned by the open dialog or else the main window, the box cannot open
     // behind them when the main window is kept on top.
     box.parent = QApplication::activeModalWidget();
     if (!box.parent)
-        box.parent = Form1;
+        box.parent = mainWindow;
     box.caption = ProductName;
     box.text = text;
     MessageBoxes::Show(box);

@@ -1,5 +1,40 @@
 #include "app/Commands.h"
+#include "app/TaskListView.h"
+#include "app/ToolBarEdges.h"
+#include "app/ToolBarMetrics.h"
 #include "app/Unit1.h"
+#include "support/AppException.h"
+#include "widgets/Icons.h"
+#include "widgets/PlainText.h"
+#include <QAction>
+#include <QApplication>
+#include <QLayout>
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+// The tray menu's edit and delete entries are never enabled, and no language
+// changes their captions.
+const QString TrayEditCaption = QStringLiteral("Editovať...");
+const QString TrayDelCaption = QStringLiteral("Vymazať");
+
+constexpr int CommandIconSize = 16;
+constexpr int ToolButtonSize = 23;
+constexpr int ToolBarBorder = 1;
+constexpr int ToolBarIndent = 3;
+
+// The actions of the three command surfaces, in the order of the command table.
+struct CommandSurfaces {
+    std::array<QAction **, CommandCount> buttons, entries, trayEntries;
+};
+
+CommandSurfaces surfacesOf(TForm1 &f)
+{
+    return {{&f.ToolButton1, &f.ToolButton2, &f.ToolButton3, &f.ToolButton5, &f.ToolButton7, &f.ToolButton8},
+            {&f.MenuNew, &f.MenuEdit, &f.MenuDel, &f.MenuSet, &f.MenuAbout, &f.MenuEnd},
+            {&f.MenuTrayNew, &f.MenuTrayEdit, &f.MenuTrayDel, &f.MenuTraySet, &f.MenuTrayAbout, &f.MenuTrayEnd}};
+}
+}
 
 const std::array<Command, CommandCount> &Commands()
 {
@@ -18,4 +53,95 @@ const std::array<Command, CommandCount> &Commands()
          QKeySequence(Qt::ALT | Qt::Key_F4), false},
     }};
     return table;
+}
+
+void BuildCommands(TForm1 &f)
+{
+    auto action = [&f](int icon, void (TForm1::*handler)()) {
+        auto *a = new QAction(icon >= 0 ? Icons::command(icon) : QIcon(), QString(), &f);
+        if (handler)
+            QObject::connect(a, &QAction::triggered, &f, [&f, handler] { Guarded([&] { (f.*handler)(); }); });
+        return a;
+    };
+
+    f.ToolBar1->setFixedHeight(TForm1::ToolBarHeight);
+    f.ToolBar1->setIconSize(QSize(CommandIconSize, CommandIconSize));
+    f.ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);   // the hints become the tooltips
+    f.ToolBar1->setMovable(false);
+    f.ToolBar1->setFloatable(false);
+    auto *barStyle = new ToolBarMetrics;
+    barStyle->setParent(f.ToolBar1);
+    f.ToolBar1->setStyle(barStyle);
+    // Edge lines of 2 pixels and a border of 1 around the buttons; the rest
+    // of the height is shared above and below them.
+    const int edges = ToolBarEdges::LineWidth + ToolBarBorder;
+    const int spareHeight = TForm1::ToolBarHeight - ToolButtonSize - 2 * edges;
+    const int top = edges + spareHeight / 2;
+    f.ToolBar1->layout()->setContentsMargins(ToolBarBorder + ToolBarIndent, top, ToolBarBorder,
+                                           TForm1::ToolBarHeight - ToolButtonSize - top);
+    f.ToolBar1->installEventFilter(new ToolBarEdges(f.ToolBar1));
+
+    f.PopupMenu1 = new QMenu(&f);
+    f.PopupMenuTray = new QMenu(&f);
+    const CommandSurfaces surfaces = surfacesOf(f);
+    for (int i = 0; i < CommandCount; ++i) {
+        const Command &c = Commands()[i];
+        QAction *button = *surfaces.buttons[i] = action(c.icon, c.handler);
+        QAction *entry = *surfaces.entries[i] = action(c.icon, c.handler);
+        // A tray entry without a handler stays disabled, without its icon.
+        QAction *trayEntry = *surfaces.trayEntries[i] = action(c.trayHandler ? c.icon : -1, c.trayHandler);
+        trayEntry->setEnabled(c.trayHandler != nullptr);
+        f.ToolBar1->addAction(button);
+        f.PopupMenu1->addAction(entry);
+        f.PopupMenuTray->addAction(trayEntry);
+        if (!c.shortcut.isEmpty()) {
+            // The shortcuts act while the focus is in the list; an open
+            // in-place editor takes its keys first.
+            entry->setShortcut(c.shortcut);
+            entry->setShortcutContext(Qt::WidgetShortcut);
+            f.ListView1->addAction(entry);
+        }
+        if (c.separatorAfter) {
+            f.ToolBar1->addSeparator();
+            f.PopupMenu1->addSeparator();
+            f.PopupMenuTray->addSeparator();
+        }
+    }
+    // While a modal window is open the icon still answers (a click brings
+    // that window forward), but a command from its menu would open a second
+    // dialog over the first, on the rows the first one works on: the entries
+    // wait until it is closed.
+    QObject::connect(f.PopupMenuTray, &QMenu::aboutToShow, &f, [&f] {
+        const bool free = !QApplication::activeModalWidget();
+        const CommandSurfaces surfaces = surfacesOf(f);
+        for (int i = 0; i < CommandCount; ++i)
+            (*surfaces.trayEntries[i])->setEnabled(free && Commands()[i].trayHandler != nullptr);
+    });
+    f.MenuTrayEdit->setText(TrayEditCaption);
+    f.MenuTrayDel->setText(TrayDelCaption);
+    for (QAction *a : f.ToolBar1->actions()) {
+        QWidget *w = f.ToolBar1->widgetForAction(a);
+        if (a->isSeparator())
+            w->setFixedWidth(ToolBarMetrics::SeparatorWidth);
+        else
+            w->setFixedSize(ToolButtonSize, ToolButtonSize);
+    }
+    f.ApplyTexts(BuiltinTexts);
+}
+
+void ApplyCommandTexts(TForm1 &f, const TextLookup &text)
+{
+    const CommandSurfaces surfaces = surfacesOf(f);
+    for (int i = 0; i < CommandCount; ++i) {
+        const Command &c = Commands()[i];
+        const QString caption = text(c.caption);
+        (*surfaces.entries[i])->setText(caption);
+        if (c.trayHandler)
+            (*surfaces.trayEntries[i])->setText(caption);
+        QAction *button = *surfaces.buttons[i];
+        button->setText(text(c.hint));
+        // The tool tip is the button's text, which a language file gives.
+        button->setToolTip(QString());
+        PlainText::SetToolTip(button, button->toolTip());
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The six commands the tool bar, the list's menu and the tray menu offer,
-// in their order, each with its icon, texts and handler.
+// in their order, each with its icon, texts and handler; and the three
+// surfaces made from them.
 #include "i18n/Texts.h"
 #include <QKeySequence>
 #include <array>
@@ -22,3 +23,9 @@ struct Command {
 enum CommandIndex { CmdNew, CmdEdit, CmdDel, CmdSet, CmdAbout, CmdEnd, CommandCount };
 
 const std::array<Command, CommandCount> &Commands();
+
+// Makes the main window's tool bar, list menu and tray menu with an action
+// per command, and the list's shortcuts.
+void BuildCommands(TForm1 &f);
+// The commands' captions and hints in the given texts.
+void ApplyCommandTexts(TForm1 &f, const TextLookup &text);

@@ -1,13 +1,12 @@
 #pragma once
-// The main window: start-up and exit, the task list, the toolbar and menus,
-// the alarm schedule and the window behaviours. The dialogs reach the task
-// list through the TaskList interface it implements.
+// The main window: shows the task list, the toolbar and menus and the tray
+// icon, and asks the person; the work is the core object's. It opens the
+// dialogs, applies the window behaviours the settings name, and runs the
+// start-up and the exit.
+#include "core/Organizer.h"
 #include "i18n/Texts.h"
-#include "tasks/TaskList.h"
+#include <QDate>
 #include <QWidget>
-#include <QSet>
-#include <memory>
-#include <optional>
 
 class AlarmSchedule;
 class DayTimer;
@@ -16,15 +15,15 @@ class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 class ScreenMagnet;
+class TAboutBox;
+class TAlarmBox;
+class TDelBox;
+class TNewBox;
+class TSetBox;
 class TaskListView;
 class TaskModel;
-class TaskSaver;
-namespace TaskFile {
-struct KeptCopy;
-}
-struct AlarmItem;
 
-class TForm1 : public QWidget, public TaskList {
+class TForm1 : public QWidget, public MainWindowSettings {
     Q_OBJECT
 public:
     // The designed client size and the frame allowance the stored height
@@ -35,13 +34,23 @@ public:
     static constexpr int CaptionAndFrame = 27;
     static constexpr int ToolBarHeight = 31;
 
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit TForm1(Organizer &core, QWidget *parent = nullptr);
     ~TForm1() override;
+
+    // The dialogs the main window opens; made after its start-up.
+    struct Dialogs {
+        TAboutBox *About = nullptr;
+        TNewBox *New = nullptr;
+        TSetBox *Set = nullptr;
+        TDelBox *Del = nullptr;
+        TAlarmBox *Alarm = nullptr;
+    };
+    void SetDialogs(const Dialogs &dialogs);
 
     // The start-up sequence; a failing step skips the rest.
     void FormCreate();
 
-    // Widgets the tests drive.
+    // Widgets the tests drive; the rows and the schedule are the core's.
     TaskListView *ListView1 = nullptr;
     TaskModel *Tasks = nullptr;
     AlarmSchedule *Alarmy = nullptr;
@@ -58,20 +67,14 @@ public:
     QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton5 = nullptr,
             *ToolButton7 = nullptr, *ToolButton8 = nullptr;
 
-    QString DataFilePath() const;
+    Organizer &Core() { return m_core; }
 
-    // TaskList
-    const TaskModel &Rows() const override;
-    int SelectedRow() const override;
-    int AppendRow(const TaskRow &row) override;
-    void SetRow(int i, const TaskRow &row) override;
-    void RemoveRow(int i) override;
-    void SortRows() override;
-    void RebuildAlarms() override;
+    // MainWindowSettings
     void ApplyStayOnTop(bool on) override;
     void ApplyTrayIcon(bool on) override;
     void ApplyScreenMagnet(bool on) override;
-    void ApplyLanguage() override;
+    // Every window takes the texts of the language in force.
+    void ApplyLanguage();
     void ApplyTexts(const TextLookup &text);
 
     void NewTask();
@@ -108,40 +111,24 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QString SettingsFilePath() const;
-    void LoadTasks(TaskModel &list, const QString &path);
-    void SaveTasks(const QString &path);
     void FormShow();
     bool FormClose();
-    void WriteWindowAndSettings();
-    void AlarmyAlarm(AlarmSchedule *Sender, const AlarmItem &Alarm, const QDateTime &TriggerTime);
-    // Saves the rows at the end of the present event (see the definition).
-    void SaveSoon();
-    void SaveIfChanged();
+    Organizer::WindowPlace Place() const;
+    void AlarmyAlarm(TaskId task);
     void ListView1AfterPaint();
-    // Logs each row whose dates do not read, once per run; the first time a
-    // run finds any, tells the person how many, once. `unreadableAlarms`:
-    // the rows, in order, whose alarm the rebuild could not read.
-    void ReportUnreadableDates(const QList<int> &unreadableAlarms);
-    void RetryFailedSave();
     void buildCommands();
-    // The selected row; with none, says so and gives -1.
-    int SelectedRowOrReport();
+    // The selected row's task; with none, says so and gives NoTask.
+    TaskId SelectedTaskOrReport();
 
+    Organizer &m_core;
+    Dialogs m_dialogs;
     DayTimer *Timer1 = nullptr;
-    // The data file's saver, kept across saves so that it knows what it wrote.
-    TaskSaver &saver(const QString &path);
-    std::unique_ptr<TaskSaver> m_saver;
-    // A save kept the data file's former bytes aside (and may have added
-    // their tasks to the rows): logs it, and once the save is over, puts
-    // the rows in order and tells the person where the copy is.
-    void TellKeptCopy(const TaskFile::KeptCopy &kept);
     bool m_sessionEnded = false;
-    bool m_savePending = false;
-    bool m_saveFailed = false;   // the last save failed: Timer1 tries again
     bool m_minimizeToTray = true;
     bool m_inTray = false;
-    QSet<QString> m_loggedUnreadable;
-    std::optional<quint64> m_reportedRevision;
-    bool m_toldUnreadable = false;
+    // Between start-up and the first showing: sort and schedule at the
+    // first show, and perhaps go to the tray at the tick after it.
+    bool m_firstShow = false;
+    bool m_minimizeOnStart = false;
+    QDate m_lastDate;   // the day the list was last drawn for
 };

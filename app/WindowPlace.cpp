@@ -1,4 +1,6 @@
 #include "app/WindowPlace.h"
+#include "platform/IniFile.h"
+#include "settings/SettingsFile.h"
 #include <QRegion>
 #include <QtGlobal>
 
@@ -98,4 +100,23 @@ std::optional<QRect> Reachable(const QPoint &topLeft, const QSize &outer, const 
     const qint64 top = qBound<qint64>(area.y(), window.top, qint64(area.y()) + area.height() - height);
     return QRect(int(left), int(top), width, height);
 }
+}
+
+WindowPlace::Opening WindowPlace::FromSettings(const IniFile &ini, const Measures &m, const QSize &primaryScreen,
+                                               const QList<QRect> &areas)
+{
+    const QPoint centred = Centred(primaryScreen, QSize(m.clientWidth + m.frameWidth, m.clientHeight + m.captionAndFrame));
+    Opening o;
+    o.topLeft = {ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, centred.x()),
+                 ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, centred.y())};
+    const int stored = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, m.minClientHeight + m.captionAndFrame);
+    o.clientHeight = ClientHeight(stored, m.captionAndFrame, m.minClientHeight);
+    // The caption is the outer height's extra less the bottom edge of the frame.
+    const auto reachable = Reachable(o.topLeft, QSize(m.clientWidth + m.frameWidth, o.clientHeight + m.captionAndFrame),
+                                     areas, m.captionAndFrame - m.frameWidth / 2);
+    if (reachable) {
+        o.topLeft = reachable->topLeft();
+        o.clientHeight = ClientHeight(reachable->height(), m.captionAndFrame, m.minClientHeight);
+    }
+    return o;
 }

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <optional>
 
+class IniFile;
+
 namespace WindowPlace {
 // The top-left corner that centres a window of `outer` size (frame
 // included) on a screen of `screen` size; negative when the window is larger.
@@ -26,4 +28,22 @@ std::optional<QRect> Reachable(const QPoint &topLeft, const QSize &outer, const 
 // The least piece of the title bar a person can grab: this wide (or the
 // whole bar when narrower), and half the bar high.
 inline constexpr int GripWidth = 40;
+
+// The main window's measures: its client width, its client height now and
+// the least one, and the frame allowances the stored height counts with.
+struct Measures {
+    int clientWidth;
+    int clientHeight;
+    int minClientHeight;
+    int frameWidth;
+    int captionAndFrame;
+};
+// Where the main window opens and how high its client area is: the place
+// and height stored in the settings file's window section, else centred on
+// the primary screen at the height it has; brought within reach (Reachable).
+struct Opening {
+    QPoint topLeft;
+    int clientHeight;
+};
+Opening FromSettings(const IniFile &ini, const Measures &m, const QSize &primaryScreen, const QList<QRect> &areas);
 }

@@ -1,10 +1,14 @@
 // Program entry: one running copy per data file; creates the six
-// windows in order and runs the message loop.
+// windows in order and runs the message loop. With a command on its line it
+// is a short process without a window: the command goes to the running copy,
+// or is carried out on the files when none runs.
 #include "app/Application.h"
 #include "app/SessionEnd.h"
+#include "app/Program.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
-#include "app/Windows.h"
+#include "core/CommandApply.h"
+#include "core/CommandLine.h"
+#include "core/CommandServer.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/QtPlatformChoice.h"
@@ -16,6 +20,10 @@
 #include "support/ErrorLog.h"
 #include "support/ProgramFolder.h"
 #include "tasks/TaskFile.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
 
 TIDE_VERSION_RECORD(TIDE_VERSION_MAJOR, TIDE_VERSION_MINOR, TIDE_VERSION_PATCH, TIDE_VERSION_TWEAK)
 
@@ -23,10 +31,117 @@ namespace {
 // How long a later copy waits for a first copy that is still starting, or
 // has no room for it until it drops clients that said nothing.
 constexpr int ComeForwardWaitMs = InstanceLock::ClientTimeoutMs + 2000;
+// How long a command waits to reach the running copy, and then for its
+// answer; or, when the lock's holder is another command (commands from
+// several shells at once), for the lock.
+constexpr int CommandWaitMs = 2 * ComeForwardWaitMs;
+
+void logError(const QString &message)
+{
+    ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
+                     ErrorLog::FormatLine(Clock::now(), QStringLiteral("EFCreateError"), message));
+}
+
+void write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// Prints a reply as the command's process shows it, and gives its exit code.
+int print(const CommandReply &reply)
+{
+    write(stdout, reply.out);
+    if (!reply.err.isEmpty())
+        write(stderr, reply.err + QLatin1Char('\n'));
+    std::fflush(stdout);
+    return reply.exitCode;
+}
+
+// Whether a window could be opened: an X or Wayland display, or a Qt plugin
+// chosen by hand (which may need none).
+bool displayReachable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// A command of the command line, in a process without a window: needs no
+// display. Gives the exit code.
+int runCommand(int argc, char **argv, const QStringList &arguments)
+{
+    QCoreApplication app(argc, argv);   // sets the process locale from the environment
+    DateTexts::setFormats(DateTexts::Formats::fromLocale());
+    const QString folder = ProgramFolder();
+    const std::unique_ptr<LanguageTexts> language = CommandLine::Texts(folder);
+    const TextLookup text = language->lookup();
+
+    const CommandLine::Result parsed = CommandLine::Parse(arguments, Clock::now(), text);
+    if (parsed.exitCode != ExitCode::Done)
+        return print(CommandReply::Error(parsed.exitCode, parsed.error));
+    const CommandRequest &request = parsed.request;
+    if (request.command == CommandRequest::Command::Help)
+        return print({ExitCode::Done, CommandLine::HelpText(QFileInfo(arguments.first()).fileName(), text), {}, {}});
+    if (request.command == CommandRequest::Command::Version) {
+        const QString version = GetFullVersion(QCoreApplication::applicationFilePath());
+        return print({ExitCode::Done, ProductName + (version.isEmpty() ? QString() : QLatin1Char(' ') + version) + QLatin1Char('\n'), {}, {}});
+    }
+
+    // The running copy carries the command out; with none, we do, on the
+    // files, holding the lock as the program does for its run.
+    InstanceLock instance(folder + TaskFile::FileName);
+    InstanceLock::Role role = instance.Acquire();
+    if (role == InstanceLock::Role::Second) {
+        QByteArray answer;
+        switch (instance.Ask(CommandWire::EncodeRequest(request), CommandWaitMs, &answer)) {
+        case InstanceLock::Asked::Heard: {
+            QString problem;
+            if (const std::optional<CommandReply> reply = CommandWire::DecodeReply(answer, &problem))
+                return print(*reply);
+            return print(CommandReply::Error(ExitCode::FileError, text(TextId::CmdNoAnswer).arg(problem)));
+        }
+        case InstanceLock::Asked::Unheard:
+            return print(CommandReply::Error(ExitCode::FileError, text(TextId::CmdNoAnswer).arg(instance.failure())));
+        case InstanceLock::Asked::TookOver:
+            role = InstanceLock::Role::First;
+            break;
+        }
+    }
+    if (role == InstanceLock::Role::Unguarded)
+        logError(InstanceLock::UnguardedMessage(instance.lockFilePath(), instance.failure()));
+
+    switch (request.command) {
+    case CommandRequest::Command::Quit:
+        return print({ExitCode::Done, {}, text(TextId::CmdNotRunning), {}});
+    case CommandRequest::Command::Show: {
+        // Shown is what a person asks for: with no copy running, this
+        // process becomes the program with its window (the lock is let go
+        // with the process image, and taken anew).
+        if (!displayReachable())
+            return print(CommandReply::Error(ExitCode::FileError, text(TextId::CmdNoDisplay)));
+        const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+        char *const startArgs[] = {argv[0], nullptr};
+        std::fflush(nullptr);
+        ::execv(self.constData(), startArgs);
+        return print(CommandReply::Error(ExitCode::FileError, text(TextId::CmdNotRunning)));
+    }
+    default:
+        return print(CommandApply::ApplyToFiles(folder, request, Clock::now()));
+    }
+}
 }
 
 int main(int argc, char **argv)
 {
+    // A command (or its help, or a mistake in it) needs no window and no
+    // display; only the line Qt's own options start with leaves us here.
+    const QStringList arguments = CommandLine::Arguments(argc, argv);
+    {
+        const CommandLine::Result first = CommandLine::Parse(arguments, QDateTime::currentDateTime(), BuiltinTexts);
+        if (first.exitCode != ExitCode::Done || first.request.command != CommandRequest::Command::None)
+            return runCommand(argc, argv, arguments);
+    }
+
     const bool choseQtPlatform = QtPlatformChoice::applyToEnvironment();
     TApplication app(argc, argv);   // sets the process locale from the environment
     if (choseQtPlatform)
@@ -35,43 +150,49 @@ int main(int argc, char **argv)
 
     // Two copies on one data file (one folder, or folders whose data files
     // link to one file) would overwrite each other's tasks: a later copy
-    // brings the first forward and ends without touching any file.
+    // brings the first forward and ends without touching any file. A command
+    // at work on the files holds the lock without listening; a copy started
+    // meanwhile waits for it and runs as the first.
     InstanceLock instance(ProgramFolder() + TaskFile::FileName);
-    switch (instance.Acquire()) {
-    case InstanceLock::Role::Second:
-        instance.AskFirstToComeForward(ComeForwardWaitMs);
-        return 0;
+    InstanceLock::Role role = instance.Acquire();
+    if (role == InstanceLock::Role::Second) {
+        if (instance.AskFirstToComeForward(ComeForwardWaitMs) != InstanceLock::Asked::TookOver)
+            return 0;
+        role = InstanceLock::Role::First;
+    }
+    switch (role) {
     case InstanceLock::Role::First:
         if (!instance.Listen())
-            ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
-                             ErrorLog::FormatLine(Clock::now(), QStringLiteral("EFCreateError"),
-                                                  InstanceLock::NotListeningMessage(instance.socketPath(), instance.failure())));
+            logError(InstanceLock::NotListeningMessage(instance.socketPath(), instance.failure()));
         // No other copy runs here, so no save is under way.
         DurableFile::RemoveLeftovers(ProgramFolder() + SettingsFile::FileName);
         break;
     case InstanceLock::Role::Unguarded:
-        ErrorLog::Append(ProgramFolder() + ErrorLog::FileName,
-                         ErrorLog::FormatLine(Clock::now(), QStringLiteral("EFCreateError"),
-                                              InstanceLock::UnguardedMessage(instance.lockFilePath(), instance.failure())));
+        logError(InstanceLock::UnguardedMessage(instance.lockFilePath(), instance.failure()));
+        break;
+    case InstanceLock::Role::Second:
         break;
     }
 
     DateTexts::setFormats(DateTexts::Formats::fromLocale());
 
-    Form1 = new TForm1;
-    QObject::connect(&instance, &InstanceLock::comeForwardRequested, Form1, [] { Form1->ShowFromTray(); });
-    SessionEnd::Install(Form1, [] { Form1->EndSession(); });
-    Form1->FormCreate();
-    Guarded([] { CreateDialogs(); });
+    Program program;
+    TForm1 *mainWindow = program.Form1;
+    QObject::connect(&instance, &InstanceLock::comeForwardRequested, mainWindow, [mainWindow] { mainWindow->ShowFromTray(); });
+    SessionEnd::Install(mainWindow, [mainWindow] { mainWindow->EndSession(); });
+    mainWindow->FormCreate();
+    Guarded([&program] { program.CreateDialogs(); });
+    // Commands are taken once the start-up is over (until then a command
+    // is turned away, and its process asks again).
+    instance.setProtocol(CommandServer::Protocol([&program](const CommandRequest &request) { return program.ApplyCommand(request); },
+                                                 [&program] { return program.Core().Texts(); }));
 
     // A signal while a start-up error box was open ended the session inside
     // that box's loop; the message loop must not start after it.
     int rc = 0;
-    if (!Form1->SessionEnded()) {
-        Form1->show();
+    if (!mainWindow->SessionEnded()) {
+        mainWindow->show();
         rc = app.exec();
     }
-
-    DestroyWindows();
     return rc;
 }

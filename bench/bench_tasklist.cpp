@@ -5,12 +5,12 @@
 //
 // Usage: bench_tasklist [runs]   (default 15; start-ups at 65,535 rows: 5)
 #include "app/Application.h"
+#include "app/Program.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
-#include "settings/CurrentSettings.h"
-#include "support/ProgramFolder.h"
-#include "platform/Clock.h"
+#include "settings/SettingsFile.h"
+#include "testlib/FakeClock.h"
+#include "testlib/TestSupport.h"
 #include "platform/DateTexts.h"
 #include "widgets/MessageBoxes.h"
 #include "tasks/TaskFile.h"
@@ -145,7 +145,7 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
     QTemporaryDir dir;
     if (!dir.isValid())
         fail("no temporary folder");
-    SetProgramFolderForTests(dir.path() + QLatin1Char('/'));
+    const TestSupport::ProgramFolderForTest folder(dir.path() + QLatin1Char('/'));
     const QString dataPath = dir.filePath(TaskFile::FileName);
 
     // Sorting: the rows as generated (no order) and as the program keeps
@@ -159,10 +159,10 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
             model.replaceAll(shuffled);
             QElapsedTimer t;
             t.start();
-            TaskOrder::SortRows(model, Settings.NoTerminSortEnd);
+            TaskOrder::SortRows(model, SettingsRecord().NoTerminSortEnd);
             a.push_back(msSince(t));
             t.start();
-            TaskOrder::SortRows(model, Settings.NoTerminSortEnd);
+            TaskOrder::SortRows(model, SettingsRecord().NoTerminSortEnd);
             b.push_back(msSince(t));
         }
         out.sortShuffled = summarise(a);
@@ -173,34 +173,33 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
 
     // Start-up: the file as the program left it; the window is new each run.
     std::vector<double> startUp, firstSave;
+    std::unique_ptr<Program> program;
     for (int i = 0; i < startRuns; ++i) {
         writeFile(dataPath, fileBytes);
         drain();
         QElapsedTimer t;
         t.start();
-        Form1 = new TForm1;
-        PaintProbe probe(Form1->ListView1);
-        Form1->FormCreate();
-        Form1->show();
+        program = std::make_unique<Program>();
+        PaintProbe probe(program->Form1->ListView1);
+        program->Form1->FormCreate();
+        program->Form1->show();
         probe.waitForAfterPaint(0);
         startUp.push_back(double(t.nsecsElapsed() - probe.paintEnded.nsecsElapsed()) / 1e6);
         firstSave.push_back(double(probe.paintEnded.nsecsElapsed() - probe.afterPaintDone.nsecsElapsed()) / 1e6);
-        if (Form1->Tasks->count() != rowCount)
+        if (program->Form1->Tasks->count() != rowCount)
             fail("the window does not show every row");
         drain();
-        if (i + 1 < startRuns) {
-            delete Form1;
-            Form1 = nullptr;
-        }
+        if (i + 1 < startRuns)
+            program.reset();
     }
     out.startUp = summarise(startUp);
     out.firstSave = summarise(firstSave);
 
     // Repaints of the last window.
-    PaintProbe probe(Form1->ListView1);
-    TaskListView *view = Form1->ListView1;
+    PaintProbe probe(program->Form1->ListView1);
+    TaskListView *view = program->Form1->ListView1;
     out.visibleRows = 0;
-    for (int r = 0; r < rowCount && view->visualRect(Form1->Tasks->index(r, 0)).top() < view->viewport()->height(); ++r)
+    for (int r = 0; r < rowCount && view->visualRect(program->Form1->Tasks->index(r, 0)).top() < view->viewport()->height(); ++r)
         ++out.visibleRows;
     drain();
 
@@ -222,15 +221,15 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
     out.repaintSamePaint = summarise(samePaint);
 
     std::vector<double> tick, tickSave;
-    const QModelIndex first = Form1->Tasks->index(0, TaskModel::ColTask);
+    const QModelIndex first = program->Form1->Tasks->index(0, TaskModel::ColTask);
     for (int i = 0; i < runs; ++i) {
         drain();
         const FileStamp before = stamp(dataPath);
         const int n = probe.afterPaints;
-        const bool checked = Form1->Tasks->row(0).Checked;
+        const bool checked = program->Form1->Tasks->row(0).Checked;
         QElapsedTimer t;
         t.start();
-        Form1->Tasks->setData(first, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        program->Form1->Tasks->setData(first, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
         view->viewport()->repaint();
         probe.waitForAfterPaint(n);
         tick.push_back(msSince(t));
@@ -245,13 +244,11 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
 
     {
         QFile f(dataPath);
-        if (!f.open(QIODevice::ReadOnly) || TaskFile::Parse(f.readAll()).rows != Form1->Tasks->rows())
+        if (!f.open(QIODevice::ReadOnly) || TaskFile::Parse(f.readAll()).rows != program->Form1->Tasks->rows())
             fail("the file does not hold the rows shown");
     }
 
-    delete Form1;
-    Form1 = nullptr;
-    SetProgramFolderForTests(QString());
+    program.reset();
     return out;
 }
 
@@ -274,7 +271,8 @@ int main(int argc, char **argv)
     formats.dateFormat = "%d.%m.%Y";
     formats.timeFormat = "%H:%M:%S";
     DateTexts::setFormats(formats);
-    Clock::set(QDateTime(QDate(2025, 6, 15), QTime(9, 0)));
+    FakeClock clock;
+    clock.set(QDateTime(QDate(2025, 6, 15), QTime(9, 0)));
     int boxes = 0;
     MessageBoxes::SetTestHook([&](const MessageBoxes::Request &r) {
         ++boxes;
@@ -312,7 +310,6 @@ int main(int argc, char **argv)
     if (boxes)
         std::printf("  WARNING: %d message box(es) came up; the figures include failures\n", boxes);
     std::fflush(stdout);
-    Clock::reset();
     MessageBoxes::SetTestHook({});
     return 0;
 }

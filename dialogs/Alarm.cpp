@@ -1,13 +1,11 @@
 #include "dialogs/Alarm.h"
+#include "core/Organizer.h"
 #include "alarms/Snooze.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "settings/CurrentSettings.h"
 #include "support/AlarmSound.h"
 #include "support/AppException.h"
-#include "tasks/RowTexts.h"
-#include "tasks/TaskList.h"
-#include "tasks/TaskModel.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/TUpDown.h"
 #include "widgets/WindowPlacement.h"
 #include <QCloseEvent>
@@ -30,7 +28,7 @@ constexpr TextId UnitTexts[] = {TextId::ComboSnoozeMin, TextId::ComboSnoozeHour,
                                 TextId::ComboSnoozeMonth, TextId::ComboSnoozeYear};
 }
 
-TAlarmBox::TAlarmBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list)
+TAlarmBox::TAlarmBox(Organizer &core, QWidget *parent) : QDialog(parent), m_core(core)
 {
     // Topmost for good: the alarm has to be seen over whatever the user is
     // working in, our own main window included.
@@ -105,6 +103,7 @@ TAlarmBox::TAlarmBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(
     setTabOrder(ComboBox1, PosunBtn);
 
     ApplyTexts(BuiltinTexts);
+    connect(&m_core, &Organizer::textsChanged, this, &TAlarmBox::ApplyTexts);
 }
 
 void TAlarmBox::ApplyTexts(const TextLookup &text)
@@ -173,8 +172,8 @@ void TAlarmBox::FormShow()
     PotvrdBtn->setAccessibleDescription(announcement);
     ComboBox1->setCurrentIndex(Snooze::Minutes);
     BadAmount->hide();
-    if (Settings.AlarmSound)
-        PlayAlarmSound(WavePlayer1, Settings.AlarmSoundFile);
+    if (m_core.Settings().AlarmSound)
+        PlayAlarmSound(WavePlayer1, m_core.Settings().AlarmSoundFile);
     PotvrdBtn->setFocus();
 }
 
@@ -232,13 +231,8 @@ void TAlarmBox::closeAndRun(void (TAlarmBox::*handler)())
 
 void TAlarmBox::PotvrdBtnClick()
 {
-    const int alarmRow = HandOver.AlarmRow;
-    if (alarmRow < 0 || alarmRow >= m_list.Rows().count())
-        return;   // the row went away while the dialog was open: nothing to clear
-    TaskRow row = m_list.Rows().row(alarmRow);
-    RowTexts::ClearAlarm(row);
-    m_list.SetRow(alarmRow, row);
-    // No rebuild: the schedule drops the one-shot alarm that fired by itself.
+    if (!m_core.ConfirmAlarm(HandOver.AlarmTask))
+        tellGone();
 }
 
 void TAlarmBox::PosunBtnClick()
@@ -248,17 +242,12 @@ void TAlarmBox::PosunBtnClick()
 
 void TAlarmBox::snoozeTo(const QDateTime &moment)
 {
-    const int alarmRow = HandOver.AlarmRow;
-    if (alarmRow < 0 || alarmRow >= m_list.Rows().count())
-        return;
-    TaskRow row = m_list.Rows().row(alarmRow);
-    RowTexts::SetAlarm(row, moment.date(), moment.time());
-    m_list.SetRow(alarmRow, row);
-    // Another row's alarm texts that no longer convert must not spoil the
-    // snooze: the rebuild's failure leaves the schedule inactive until a
-    // later rebuild succeeds, and the user is not troubled with it here.
-    try {
-        m_list.RebuildAlarms();
-    } catch (...) {
-    }
+    if (!m_core.SnoozeAlarm(HandOver.AlarmTask, moment))
+        tellGone();
+}
+
+void TAlarmBox::tellGone()
+{
+    // The dialog is closed by now: the box belongs to the main window.
+    MessageBoxes::Inform(parentWidget(), m_core.Messages().TaskGoneText);
 }

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TaskList;
+class Organizer;
 class TUpDown;
 
 class TAlarmBox : public QDialog {
@@ -24,7 +24,7 @@ public:
     static constexpr int AmountMinimum = 0;
     static constexpr int AmountMaximum = 1000;
 
-    explicit TAlarmBox(TaskList &list, QWidget *parent = nullptr);
+    explicit TAlarmBox(Organizer &core, QWidget *parent = nullptr);
 
     void ApplyTexts(const TextLookup &text);
 
@@ -51,8 +51,8 @@ public:
 
     // The buttons' handlers; a click first closes the dialog with the
     // result OK, then runs its handler with failures going to AppException.
-    void PotvrdBtnClick();   // Confirm: clears the row's alarm
-    void PosunBtnClick();    // Snooze: moves the row's alarm and rebuilds the schedule
+    void PotvrdBtnClick();   // Confirm: clears the task's alarm
+    void PosunBtnClick();    // Snooze: moves the task's alarm and rebuilds the schedule
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -71,7 +71,9 @@ private:
     // window and the alarm, or closes and snoozes.
     void snoozeClicked();
     void snoozeTo(const QDateTime &moment);
+    // The task left the list while the alarm was shown: says so.
+    void tellGone();
 
-    TaskList &m_list;
+    Organizer &m_core;
     RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);
 };

@@ -1,9 +1,10 @@
 #include "dialogs/Del.h"
+#include "core/Organizer.h"
 #include "support/AppException.h"
 #include "tasks/RowTexts.h"
-#include "tasks/TaskList.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskText.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/WindowPlacement.h"
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,7 +12,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-TDelBox::TDelBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list)
+TDelBox::TDelBox(Organizer &core, QWidget *parent) : QDialog(parent), m_core(core)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -50,6 +51,7 @@ TDelBox::TDelBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list
     setTabOrder(OKBtn, CancelBtn);
 
     ApplyTexts(BuiltinTexts);
+    connect(&m_core, &Organizer::textsChanged, this, &TDelBox::ApplyTexts);
 }
 
 void TDelBox::ApplyTexts(const TextLookup &text)
@@ -77,9 +79,8 @@ void TDelBox::FormShow()
     // The question and the task it is about, for a screen reader: the text
     // box is passed by with Tab.
     QString announcement = HandOver.DeleteText;
-    const int selected = m_list.SelectedRow();
-    if (selected >= 0 && selected < m_list.Rows().count()) {
-        const TaskRow &row = m_list.Rows().row(selected);
+    if (const int i = m_core.Tasks().indexOf(HandOver.Task); i >= 0) {
+        const TaskRow &row = m_core.Tasks().row(i);
         announcement = RowSpeech::Announcement(RowTexts::DueText(row), RowTexts::Text(row), m_speech);
     }
     const QString question = Label1->text().simplified();
@@ -99,8 +100,9 @@ void TDelBox::OKBtnPressed()
 
 void TDelBox::OKBtnClick()
 {
-    const int selected = m_list.SelectedRow();
-    if (selected >= 0)
-        m_list.RemoveRow(selected);
-    m_list.RebuildAlarms();
+    if (m_core.DeleteTask(HandOver.Task))
+        return;
+    // Gone already (removed while the question was open): nothing else is
+    // removed in its place, and the person is told.
+    MessageBoxes::Inform(this, m_core.Messages().TaskGoneText);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The delete confirmation: shows the selected task's due date and text and,
-// on OK, removes the selected row and rebuilds the alarm schedule.
+// The delete confirmation: shows the task's due date and text and, on OK,
+// has the core object remove it.
 #include "i18n/Texts.h"
 #include "tasks/HandOver.h"
 #include "tasks/RowSpeech.h"
@@ -9,7 +9,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TaskList;
+class Organizer;
 
 class TDelBox : public QDialog {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     static constexpr int DesignedClientWidth = 313;
     static constexpr int DesignedClientHeight = 187;
 
-    explicit TDelBox(TaskList &list, QWidget *parent = nullptr);
+    explicit TDelBox(Organizer &core, QWidget *parent = nullptr);
 
     void ApplyTexts(const TextLookup &text);
 
@@ -38,6 +38,6 @@ protected:
 private:
     void OKBtnPressed();
 
-    TaskList &m_list;
+    Organizer &m_core;
     RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);
 };

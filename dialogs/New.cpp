@@ -1,12 +1,10 @@
 #include "dialogs/New.h"
+#include "core/Organizer.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
-#include "platform/TextCodec.h"
 #include "support/AppException.h"
-#include "tasks/RowTexts.h"
 #include "tasks/TaskFile.h"
-#include "tasks/TaskList.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskText.h"
 #include "widgets/Accessible.h"
@@ -67,7 +65,7 @@ QDateEdit *datePicker(QWidget *parent)
 }
 }
 
-TNewBox::TNewBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list)
+TNewBox::TNewBox(Organizer &core, QWidget *parent) : QDialog(parent), m_core(core)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -124,6 +122,7 @@ TNewBox::TNewBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list
     setTabOrder(OKBtn, CancelBtn);
 
     ApplyTexts(BuiltinTexts);
+    connect(&m_core, &Organizer::textsChanged, this, &TNewBox::ApplyTexts);
 }
 
 void TNewBox::ApplyTexts(const TextLookup &text)
@@ -201,9 +200,9 @@ void TNewBox::FormShow()
     OKBtn->setEnabled(false);
     const EditHandOver &h = HandOver;
     if (h.DialogMode == DialogMode::New)
-        setWindowTitle(Messages.NewTitleText);
+        setWindowTitle(m_core.Messages().NewTitleText);
     if (h.DialogMode == DialogMode::Edit) {
-        setWindowTitle(Messages.EditTitleText);
+        setWindowTitle(m_core.Messages().EditTitleText);
         Edit1->setPlainText(TaskText::toEditor(h.EditText));
         if (!h.EditTermin.isEmpty()) {
             GroupBox1->setCheckBoxChecked(true);
@@ -247,18 +246,40 @@ void TNewBox::GroupBox2CheckBoxClick()
     }
 }
 
+TaskInput TNewBox::Input() const
+{
+    TaskInput input;
+    input.text = TaskTextToStore();
+    if (GroupBox1->checkBoxChecked())
+        input.due = DateTimePicker1->date();
+    if (GroupBox2->checkBoxChecked()) {
+        input.alarmDate = DateTimePicker2->date();
+        input.alarmTime = DateTimePicker3->time();
+    }
+    return input;
+}
+
+bool TNewBox::AddsATask() const
+{
+    return HandOver.DialogMode == DialogMode::New || m_core.Tasks().indexOf(HandOver.Task) < 0;
+}
+
 bool TNewBox::FitsTheDataFile()
 {
     MessageBoxes::Request box;
     box.parent = this;
     box.caption = ProductName;
     box.icon = MessageBoxes::Icon::Error;
-    if (HandOver.DialogMode == DialogMode::New && m_list.Rows().count() >= TaskFile::MaxRows)
+    switch (m_core.Fits(Input(), AddsATask())) {
+    case Organizer::Refusal::TooManyTasks:
         box.text = Text::TooManyTasks();
-    else if (TextCodec::encode(TaskTextToStore()).size() > TaskFile::MaxTextBytes)
+        break;
+    case Organizer::Refusal::TooLong:
         box.text = TaskTooLongText(TaskFile::MaxTextBytes);
-    else
+        break;
+    case Organizer::Refusal::None:
         return true;
+    }
     MessageBoxes::Show(box);
     Edit1->setFocus();
     return false;
@@ -277,33 +298,14 @@ void TNewBox::OKBtnPressed()
 
 void TNewBox::OKBtnClick()
 {
-    auto fill = [&](TaskRow &row) {
-        row.Caption = TextCodec::encode(TaskTextToStore());
-        RowTexts::SetDueText(row, GroupBox1->checkBoxChecked() ? DateTexts::DateToStr(DateTimePicker1->date()) : QString());
-        if (GroupBox2->checkBoxChecked()) {
-            // A time the clocks skip that day is stored as the moment they
-            // pass it, as the schedule and snooze read it.
-            const QDateTime moment = DateTexts::LocalMoment(DateTimePicker2->date(), DateTimePicker3->time());
-            RowTexts::SetAlarm(row, moment.date(), moment.time());
-            row.ImageIndex = TaskRow::BellYellow;
-        } else {
-            RowTexts::ClearAlarm(row);
-        }
-    };
-
     if (HandOver.DialogMode == DialogMode::New) {
-        TaskRow row;
-        fill(row);
-        m_list.AppendRow(row);
+        m_core.AddTask(Input());
+        return;
     }
-    if (HandOver.DialogMode == DialogMode::Edit) {
-        const int selected = m_list.SelectedRow();
-        if (selected >= 0) {
-            TaskRow row = m_list.Rows().row(selected);
-            fill(row);
-            m_list.SetRow(selected, row);
-        }
-    }
-    m_list.SortRows();
-    m_list.RebuildAlarms();
+    if (m_core.EditTask(HandOver.Task, Input()))
+        return;
+    // The task left the list while it was being edited: what was typed is
+    // not lost but becomes a task of its own, and the person is told.
+    m_core.AddTask(Input());
+    MessageBoxes::Inform(this, m_core.Messages().TaskGoneAddedText);
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The task editor: creates a task or changes the selected one. The caller
-// sets the hand-over and opens it modally; OK writes the row into the task
-// list, sorts the rows and rebuilds the alarm schedule.
+// The task editor: creates a task or changes the one handed over. The
+// caller sets the hand-over and opens it modally; OK hands the fields to the
+// core object, which adds or changes the task.
 #include "i18n/Texts.h"
 #include "tasks/HandOver.h"
 #include <QDialog>
+
+class Organizer;
+struct TaskInput;
 
 class CheckGroupBox;
 class QDateEdit;
@@ -12,7 +15,6 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
-class TaskList;
 
 class TNewBox : public QDialog {
     Q_OBJECT
@@ -20,7 +22,7 @@ public:
     static constexpr int DesignedClientWidth = 338;
     static constexpr int DesignedClientHeight = 293;
 
-    explicit TNewBox(TaskList &list, QWidget *parent = nullptr);
+    explicit TNewBox(Organizer &core, QWidget *parent = nullptr);
 
     void ApplyTexts(const TextLookup &text);
 
@@ -41,6 +43,8 @@ public:
 
     // The task text as it would be stored: trimmed, line breaks as CR LF.
     QString TaskTextToStore() const;
+    // The task as the fields give it.
+    TaskInput Input() const;
 
     // The handlers. FormShow and OKBtnClick raise their failures; the events
     // that run them hand the failures to the unexpected-error handler.
@@ -57,7 +61,9 @@ private:
     void OKBtnPressed();
     // Says so and gives false when the data file could not hold the task.
     bool FitsTheDataFile();
+    // Whether OK makes a new task: in edit mode too once the task is gone.
+    bool AddsATask() const;
     void fitToFont();
 
-    TaskList &m_list;
+    Organizer &m_core;
 };

@@ -1,19 +1,12 @@
 #include "dialogs/Settings.h"
-#include "BuildSettings.h"
-#include "settings/Autostart.h"
-#include "settings/CurrentSettings.h"
-#include "i18n/Language.h"
-#include "platform/IniFile.h"
+#include "core/Organizer.h"
 #include "support/AlarmSound.h"
 #include "support/AppException.h"
 #include "support/ProgramFolder.h"
-#include "tasks/TaskList.h"
 #include "widgets/PlainText.h"
 #include "widgets/WindowPlacement.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,11 +20,11 @@
 
 namespace {
 const QString WaveFilter = QStringLiteral("Wave Files (*.wav)");
-const QString LanguageSuffix = QStringLiteral(".lng");
 constexpr int ButtonWidth = 75;
 }
 
-TSetBox::TSetBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list)
+TSetBox::TSetBox(Organizer &core, MainWindowSettings &window, QWidget *parent)
+    : QDialog(parent), m_core(core), m_window(window)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -104,6 +97,7 @@ TSetBox::TSetBox(TaskList &list, QWidget *parent) : QDialog(parent), m_list(list
 
     OpenDialog1.Filter = WaveFilter;
     ApplyTexts(BuiltinTexts);
+    connect(&m_core, &Organizer::textsChanged, this, &TSetBox::ApplyTexts);
     Guarded([this] { FormCreate(); });
 }
 
@@ -141,26 +135,9 @@ void TSetBox::ApplyTexts(const TextLookup &text)
     }
 }
 
-QStringList TSetBox::LanguageNames(const QStringList &folders)
-{
-    // File names are case-sensitive here and a language is opened as its
-    // name + ".lng", so only that spelling of the extension is listed.
-    QStringList names;
-    for (const QString &folder : folders) {
-        const QDir dir(folder, QStringLiteral("*") + LanguageSuffix, QDir::Unsorted,
-                       QDir::Files | QDir::Hidden | QDir::CaseSensitive);
-        for (const QString &file : dir.entryList()) {
-            const QString name = file.chopped(LanguageSuffix.size());
-            if (!names.contains(name))
-                names << name;
-        }
-    }
-    return names;
-}
-
 void TSetBox::FormCreate()
 {
-    const SettingsRecord &s = Settings;
+    const SettingsRecord &s = m_core.Settings();
     CheckBox3->setChecked(s.AutoRun);
     CheckBox1->setChecked(s.StayOnTop);
     CheckBox2->setChecked(s.TrayIcon);
@@ -181,20 +158,10 @@ void TSetBox::FormCreate()
     ComboBox1->clear();
     // An installed program lists the shipped languages too, after the
     // user's own; a folder of its own lists just itself.
-    QStringList names = LanguageNames(SharedFolders());
-    // The built-in texts are a language too, with or without their file: the
-    // way back to them must never be editing the settings file.
-    if (!names.contains(Language::BuiltinName, Qt::CaseInsensitive))
-        names << Language::BuiltinName;
+    const QStringList names = Organizer::LanguageNames(SharedFolders());
     ComboBox1->addItems(names);
-    int selected = -1;
-    for (int i = 0; i < ComboBox1->count() && selected < 0; ++i)
-        if (ComboBox1->itemText(i).compare(s.Language, Qt::CaseInsensitive) == 0)
-            selected = i;
-    // No language chosen yet shows the built-in texts, so it shows as theirs.
-    if (selected < 0 && s.Language.isEmpty())
-        selected = ComboBox1->findText(Language::BuiltinName, Qt::MatchFixedString);
-    ComboBox1->setCurrentIndex(selected);
+    const std::optional<QString> shown = Organizer::LanguageShown(names, s.Language);
+    ComboBox1->setCurrentIndex(shown ? int(names.indexOf(*shown)) : -1);
 }
 
 void TSetBox::showEvent(QShowEvent *event)
@@ -202,7 +169,8 @@ void TSetBox::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    m_opened = Opened{SettingsFromControls(), ComboBox1->currentIndex(), Settings, OpenDialog1.FileName};
+    m_opened = Opened{SettingsFromControls(), ComboBox1->currentIndex(), OpenDialog1.FileName};
+    m_core.BeginSettingsEdit();
     GroupBox2->setMinimumWidth(0);   // each opening fits the texts of its language
     layout()->activate();
     CentreOnPrimaryScreen(this);
@@ -215,15 +183,16 @@ void TSetBox::CheckBox2Click() { CheckBox7->setEnabled(CheckBox2->isChecked()); 
 
 void TSetBox::CheckBox6Click()
 {
-    Settings.AlarmSound = CheckBox6->isChecked();
-    Edit1->setEnabled(Settings.AlarmSound);
-    SpeedButton1->setEnabled(Settings.AlarmSound);
-    Button1->setEnabled(Settings.AlarmSound);
+    m_core.SetAlarmSound(CheckBox6->isChecked());
+    const bool on = m_core.Settings().AlarmSound;
+    Edit1->setEnabled(on);
+    SpeedButton1->setEnabled(on);
+    Button1->setEnabled(on);
 }
 
 void TSetBox::Edit1Change()
 {
-    Settings.AlarmSoundFile = Edit1->text();
+    m_core.SetAlarmSoundFile(Edit1->text());
     PlainText::SetToolTip(Edit1, Edit1->text());
 }
 
@@ -236,17 +205,13 @@ void TSetBox::setEdit1(const QString &text)
 void TSetBox::Button1Click()
 {
     if (OpenDialog1.Execute(this))
-        Settings.AlarmSoundFile = OpenDialog1.FileName;
-    setEdit1(Settings.AlarmSoundFile);
+        m_core.SetAlarmSoundFile(OpenDialog1.FileName);
+    setEdit1(m_core.Settings().AlarmSoundFile);
 }
 
-void TSetBox::SpeedButton1Click() { PlayAlarmSound(WavePlayer2, Settings.AlarmSoundFile); }
+void TSetBox::SpeedButton1Click() { PlayAlarmSound(WavePlayer2, m_core.Settings().AlarmSoundFile); }
 
-void TSetBox::ComboBox1Click()
-{
-    Settings.Language = ComboBox1->currentText();
-    m_list.ApplyLanguage();
-}
+void TSetBox::ComboBox1Click() { m_core.ChooseLanguage(ComboBox1->currentText()); }
 
 SettingsRecord TSetBox::SettingsFromControls() const
 {
@@ -258,18 +223,8 @@ SettingsRecord TSetBox::SettingsFromControls() const
     v.AutoRun = CheckBox3->isChecked();
     v.ScreenMagnet = CheckBox4->isChecked();
     v.NoTerminSortEnd = CheckBox5->isChecked();
-    v.AlarmSound = Settings.AlarmSound;
-    v.AlarmSoundFile = Settings.AlarmSoundFile;
-    return v;
-}
-
-SettingsRecord TSetBox::SettingsInForce() const
-{
-    if (!m_opened)
-        return SettingsFromControls();
-    SettingsRecord v = m_opened->controls;
-    v.AlarmSound = m_opened->record.AlarmSound;
-    v.AlarmSoundFile = m_opened->record.AlarmSoundFile;
+    v.AlarmSound = m_core.Settings().AlarmSound;
+    v.AlarmSoundFile = m_core.Settings().AlarmSoundFile;
     return v;
 }
 
@@ -278,6 +233,7 @@ void TSetBox::done(int result)
     if (result != QDialog::Accepted && m_opened)
         Guarded([this] { putBack(); });
     m_opened.reset();
+    m_core.EndSettingsEdit();
     QDialog::done(result);
 }
 
@@ -296,17 +252,13 @@ void TSetBox::putBack()
     ComboBox1->setCurrentIndex(opened.languageIndex);
     OpenDialog1.FileName = opened.browsedFile;
 
-    const QString shownLanguage = Settings.Language;
-    Settings.Language = opened.record.Language;
-    Settings.AlarmSound = opened.record.AlarmSound;
-    Settings.AlarmSoundFile = opened.record.AlarmSoundFile;
+    m_core.CancelSettingsEdit();
+    CheckBox6->setChecked(m_core.Settings().AlarmSound);
     CheckBox6Click();
     {
         const QSignalBlocker quiet(Edit1);
-        setEdit1(Settings.AlarmSoundFile);
+        setEdit1(m_core.Settings().AlarmSoundFile);
     }
-    if (Settings.Language != shownLanguage)
-        m_list.ApplyLanguage();
 }
 
 void TSetBox::OKBtnPressed()
@@ -317,17 +269,4 @@ void TSetBox::OKBtnPressed()
     done(QDialog::Accepted);
 }
 
-void TSetBox::OKBtnClick()
-{
-    m_list.ApplyStayOnTop(CheckBox1->isChecked());
-    m_list.ApplyTrayIcon(CheckBox2->isChecked());
-    const QString entry = Autostart::EntryPath(Autostart::Environment::fromProcess());
-    if (CheckBox3->isChecked())
-        Autostart::Register(entry, QCoreApplication::applicationFilePath(), BuildSettings::AppId);
-    else
-        Autostart::Unregister(entry);
-    m_list.ApplyScreenMagnet(CheckBox4->isChecked());
-    IniFile ini(ProgramFolder() + SettingsFile::FileName);
-    SettingsFile::WriteSettingsSection(ini, SettingsFromControls());
-    ini.UpdateFile();
-}
+void TSetBox::OKBtnClick() { m_core.ApplySettings(SettingsFromControls(), m_window); }

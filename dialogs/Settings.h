@@ -1,9 +1,10 @@
 #pragma once
 // The settings dialog. Made once at start-up, it fills its controls from the
-// Settings record then. OK applies the window behaviours, the start at login
-// and writes the settings section; Storno (Esc, the close box) puts every
-// control and the settings the controls change at once back as they were
-// when the dialog opened, so the controls always show what is in force.
+// Settings record then. OK has the core object apply the settings (the
+// window behaviours, the start at login) and write the settings section;
+// Storno (Esc, the close box) puts every control and the settings the
+// controls change at once back as they were when the dialog opened, so the
+// controls always show what is in force.
 #include "i18n/Texts.h"
 #include "platform/WavePlayer.h"
 #include "settings/SettingsFile.h"
@@ -18,25 +19,19 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class TaskList;
+class MainWindowSettings;
+class Organizer;
 
 class TSetBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetBox(TaskList &list, QWidget *parent = nullptr);
+    TSetBox(Organizer &core, MainWindowSettings &window, QWidget *parent = nullptr);
 
     void ApplyTexts(const TextLookup &text);
 
     // The values the settings keys are written from: the first seven from the
     // controls, the alarm sound and its file from the Settings record.
     SettingsRecord SettingsFromControls() const;
-    // What the exit writes: the settings in force. While the dialog is open
-    // its edits are not confirmed yet, so these are the values it opened with.
-    SettingsRecord SettingsInForce() const;
-
-    // The language files of the program folder, names less ".lng", in the
-    // order the folder listing gives them.
-    static QStringList LanguageNames(const QStringList &folders);
 
     QGroupBox *GroupBox2 = nullptr;
     QCheckBox *CheckBox3 = nullptr;
@@ -80,14 +75,14 @@ private:
     void setEdit1(const QString &text);
     void putBack();
 
-    // What the dialog opened with, for Storno to put back.
+    // What the controls showed when the dialog opened, for Storno to put back.
     struct Opened {
         SettingsRecord controls;
         int languageIndex = -1;
-        SettingsRecord record;
         QString browsedFile;
     };
     std::optional<Opened> m_opened;
 
-    TaskList &m_list;
+    Organizer &m_core;
+    MainWindowSettings &m_window;
 };

@@ -36,6 +36,19 @@ enum class TextId {
     UnreadableDates,
     // AlarmDialog: a snooze amount that gives no moment
     AlarmBadAmount,
+    // Message: the task a dialog was about left the list while it was open
+    TaskGone, TaskGoneAdded,
+    // CommandLine: the command line's help and messages
+    CmdHelpUsage, CmdHelpNoCommand, CmdHelpCommands, CmdHelpAdd, CmdHelpList, CmdHelpDone, CmdHelpUndone,
+    CmdHelpDelete, CmdHelpShow, CmdHelpQuit, CmdHelpOptions, CmdHelpDue, CmdHelpAlarm, CmdHelpJson,
+    CmdHelpOpen, CmdHelpDoneFilter, CmdHelpOverdue, CmdHelpToday, CmdHelpText, CmdHelpHelp, CmdHelpVersion,
+    CmdHelpDates, CmdHelpListLine, CmdHelpExitCodes, CmdSeeHelp, CmdNoCommand, CmdUnknownCommand,
+    CmdUnknownOption, CmdMissingValue, CmdOptionTwice, CmdOptionNotFor, CmdOneFilter, CmdMissingText,
+    CmdMissingNumber, CmdExtraArgument, CmdBadDate, CmdBadAlarm, CmdBadNumber, CmdEmptyText, CmdTextTooLong,
+    CmdTooManyTasks, CmdNoSuchTask, CmdTextMismatch, CmdCannotRead, CmdCannotWrite, CmdFileHeld,
+    CmdNotADataFile, CmdFileDamaged, CmdBadRequest,
+    // CommandLine: reaching the running copy
+    CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
     Count
 };
 
@@ -56,7 +69,7 @@ QString Builtin(TextId id);
 using TextLookup = std::function<QString(TextId)>;
 inline const TextLookup BuiltinTexts = [](TextId id) { return Texts::Builtin(id); };
 
-// The message texts other windows show, taken from the table when the
+// The message texts the windows show, taken from the table when the
 // language texts are applied; empty until then.
 struct MessageTexts {
     QString NewTitleText;
@@ -69,10 +82,11 @@ struct MessageTexts {
     // %1 the data file, %2 its kept copy.
     QString DataFileKeptText;
     QString UnreadableDatesText;
+    QString TaskGoneText;
+    QString TaskGoneAddedText;
 
     void ApplyTexts(const TextLookup &text);
 };
-inline MessageTexts Messages;
 
 // Said when a typed task text is longer than the data file can hold
 // (%1: the limit in bytes). No language changes it.

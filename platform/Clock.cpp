@@ -1,10 +1,9 @@
 #include "platform/Clock.h"
+#include "platform/ClockSeam.h"
 #include <QElapsedTimer>
-#include <optional>
 
 namespace {
-std::optional<QDateTime> g_fixedWall;
-qint64 g_monotonicOffset = 0;
+ClockSource *g_source = nullptr;
 
 QElapsedTimer &systemMonotonic()
 {
@@ -13,33 +12,19 @@ QElapsedTimer &systemMonotonic()
 }
 }
 
-namespace Clock {
-QDateTime now() { return g_fixedWall ? *g_fixedWall : QDateTime::currentDateTime(); }
-QDate today() { return now().date(); }
-qint64 monotonicMs() { return systemMonotonic().elapsed() + g_monotonicOffset; }
+QDateTime ClockSource::now() const { return QDateTime::currentDateTime(); }
+qint64 ClockSource::monotonicMs() const { return systemMonotonic().elapsed(); }
 
-void set(const QDateTime &moment)
-{
-    g_fixedWall = moment;
-    emit changes()->jumped();
+namespace ClockSeam {
+void install(ClockSource *source) { g_source = source; }
+ClockSource *installed() { return g_source; }
 }
-void advance(qint64 ms)
-{
-    if (!g_fixedWall)
-        g_fixedWall = QDateTime::currentDateTime();
-    g_fixedWall = g_fixedWall->addMSecs(ms);
-    g_monotonicOffset += ms;
-    emit changes()->advanced();
-}
-void reset()
-{
-    const bool wasSet = g_fixedWall.has_value();
-    g_fixedWall.reset();
-    g_monotonicOffset = 0;
-    if (wasSet)
-        emit changes()->jumped();
-}
-bool isSet() { return g_fixedWall.has_value(); }
+
+namespace Clock {
+QDateTime now() { return g_source ? g_source->now() : QDateTime::currentDateTime(); }
+QDate today() { return now().date(); }
+qint64 monotonicMs() { return g_source ? g_source->monotonicMs() : systemMonotonic().elapsed(); }
+bool isHeld() { return g_source && g_source->holdsWallTime(); }
 
 Changes *changes()
 {

@@ -1,6 +1,7 @@
 #pragma once
-// The one clock every part of the program asks for today and now. Tests set
-// it; the program runs on the system clock.
+// The one clock every part of the program asks for today and now. The
+// program runs on the system clock; a test puts a clock of its own in its
+// place (platform/ClockSeam.h, tests/testlib/FakeClock.h).
 #include <QDateTime>
 #include <QObject>
 
@@ -9,22 +10,18 @@ QDateTime now();            // local date and time
 QDate today();              // local date
 qint64 monotonicMs();       // never goes back; paces the alarm checks
 
-// Test control. set() freezes wall time at the given moment and leaves the
-// monotonic clock alone (as a user setting the system clock would, or a
-// machine waking from sleep); advance() moves both; reset() returns to the
-// system clock.
-void set(const QDateTime &moment);
-void advance(qint64 ms);
-void reset();
-bool isSet();
+// Whether a test's clock holds the wall time. The system's timers know
+// nothing of that time: timers on the wall clock then wait for the moves
+// changes() tells of instead.
+bool isHeld();
 
-// Told of every move made through the test control, so that timers on the
-// wall clock follow a clock that tests set instead of the system's.
+// Told of every move of a test's clock, so that timers on the wall clock
+// follow it as they follow the system's.
 class Changes : public QObject {
     Q_OBJECT
 signals:
-    void jumped();     // set() or reset(): wall time jumped, as when the system clock is set
-    void advanced();   // advance(): time went by
+    void jumped();     // wall time jumped, as when the system clock is set
+    void advanced();   // time went by
 };
 Changes *changes();
 }

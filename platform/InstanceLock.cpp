@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
@@ -108,11 +109,19 @@ QString InstanceLock::RealLocation(const QString &dataFile)
 
 QString InstanceLock::lockFilePath() const { return lockFileFor(m_realDataFile); }
 
-QString InstanceLock::PrivateFolder(QString *why)
+QString InstanceLock::PrivateFolder(QString *why, const QString &sessions)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime) && checkPrivate(runtime, false).isEmpty())
         return QDir::cleanPath(runtime);
+    // Without the variable (a cron job, a bare console), the folder the
+    // login manager makes for the user's sessions, which a desktop session
+    // names in it: a command from there meets the copy running on the desktop.
+    if (runtime.isEmpty()) {
+        const QString session = QStringLiteral("%1/%2").arg(sessions).arg(::geteuid());
+        if (checkPrivate(session, false).isEmpty())
+            return session;
+    }
     const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("tidemarkpost-%1").arg(::geteuid()));
     if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) {
         *why = lastError();
@@ -166,6 +175,8 @@ InstanceLock::Role InstanceLock::Acquire()
     return Role::Unguarded;
 }
 
+void InstanceLock::setProtocol(InstanceProtocol protocol) { m_protocol = std::move(protocol); }
+
 bool InstanceLock::Listen()
 {
     const QString path = socketPath();
@@ -200,9 +211,49 @@ bool InstanceLock::Listen()
             connect(timeout, &QTimer::timeout, socket, drop);
             timeout->start(m_clientTimeoutMs);
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            auto reader = std::make_shared<InstanceRequestReader>();
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, drop] {
-                switch (reader->add(socket->readAll())) {
+            // How the client talks is known from its first bytes.
+            struct Client {
+                bool known = false;
+                InstanceRequestReader line;
+                std::unique_ptr<InstanceConversation> conversation;
+            };
+            auto client = std::make_shared<Client>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, client, drop, timeout] {
+                const QByteArray bytes = socket->readAll();
+                if (bytes.isEmpty())
+                    return;
+                if (!client->known) {
+                    client->known = true;
+                    if (m_protocol.claims && m_protocol.start && m_protocol.claims(bytes))
+                        client->conversation = m_protocol.start();
+                }
+                if (client->conversation) {
+                    // The conversation may run the program's own work; the
+                    // client may be gone by the time it returns.
+                    const QPointer<QLocalSocket> alive(socket);
+                    const InstanceConversation::Outcome outcome = client->conversation->add(bytes);
+                    if (!alive)
+                        return;
+                    switch (outcome) {
+                    case InstanceConversation::Outcome::Incomplete:
+                        return;
+                    case InstanceConversation::Outcome::Drop:
+                        drop();
+                        return;
+                    case InstanceConversation::Outcome::Answer:
+                        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+                        // The client has the time again to take the answer,
+                        // and keeps it while it takes a long one.
+                        timeout->start(m_clientTimeoutMs);
+                        connect(socket, &QLocalSocket::bytesWritten, timeout, [timeout] { timeout->start(); });
+                        socket->write(client->conversation->answer());
+                        socket->flush();
+                        socket->disconnectFromServer();   // once the answer is out
+                        return;
+                    }
+                    return;
+                }
+                switch (client->line.add(bytes)) {
                 case InstanceRequestReader::Outcome::Incomplete:
                     return;
                 case InstanceRequestReader::Outcome::ComeForward:
@@ -222,39 +273,102 @@ bool InstanceLock::Listen()
     return true;
 }
 
-bool InstanceLock::AskFirstToComeForward(int timeoutMs)
+bool InstanceLock::tryLock()
+{
+    if (m_fd < 0)
+        return false;
+    int rc;
+    do {
+        rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+InstanceLock::Asked InstanceLock::reachFirst(int timeoutMs, const std::function<Talk(QLocalSocket &)> &talk)
 {
     QElapsedTimer waited;
     waited.start();
     const QString path = socketPath();
-    if (path.isEmpty())
-        return false;
     const QByteArray native = QFile::encodeName(path);
     do {
-        if (!socketFileIsOurs(native, &m_failure))
-            return false;
-        QLocalSocket socket;
-        socket.connectToServer(path);
-        if (socket.waitForConnected(200)) {
-            if (!peerIsUs(socket.socketDescriptor())) {
-                m_failure = QStringLiteral("another user listens on the socket");
-                return false;
+        bool listening = false;
+        if (!path.isEmpty()) {
+            if (!socketFileIsOurs(native, &m_failure))
+                return Asked::Unheard;
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (socket.waitForConnected(200)) {
+                listening = true;
+                if (!peerIsUs(socket.socketDescriptor())) {
+                    m_failure = QStringLiteral("another user listens on the socket");
+                    return Asked::Unheard;
+                }
+                switch (talk(socket)) {
+                case Talk::Heard:
+                    return Asked::Heard;
+                case Talk::Failed:
+                    return Asked::Unheard;
+                case Talk::Again:
+                    break;
+                }
             }
-            socket.write(InstanceRequestReader::comeForward());
-            socket.waitForBytesWritten(1000);
-            QByteArray answer;
-            while (!answer.contains('\n') && socket.waitForReadyRead(1000))
-                answer += socket.readAll();
-            answer += socket.readAll();
-            if (answer.startsWith(InstanceRequestReader::done()))
-                return true;
-            // Still there without an answer: a copy that does not answer
-            // has read the request all the same.
-            if (answer.isEmpty() && socket.state() == QLocalSocket::ConnectedState)
-                return true;
-            // Closed on us: the first copy had no room for us yet.
         }
-        QThread::msleep(50);
+        // Nobody listens: the lock's holder is a command at work on the
+        // files (it ends soon), or a copy that crashed a moment ago.
+        if (!listening && tryLock())
+            return Asked::TookOver;
+        QThread::msleep(listening ? 50 : 10);
     } while (waited.elapsed() < timeoutMs);
-    return false;
+    if (!path.isEmpty())
+        m_failure = QStringLiteral("nobody answered on %1 within %2 ms").arg(path).arg(timeoutMs);
+    return Asked::Unheard;
+}
+
+InstanceLock::Asked InstanceLock::AskFirstToComeForward(int timeoutMs)
+{
+    return reachFirst(timeoutMs, [](QLocalSocket &socket) {
+        socket.write(InstanceRequestReader::comeForward());
+        socket.waitForBytesWritten(1000);
+        QByteArray answer;
+        while (!answer.contains('\n') && socket.waitForReadyRead(1000))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        if (answer.startsWith(InstanceRequestReader::done()))
+            return Talk::Heard;
+        // Still there without an answer: a copy that does not answer
+        // has read the request all the same.
+        if (answer.isEmpty() && socket.state() == QLocalSocket::ConnectedState)
+            return Talk::Heard;
+        // Closed on us: the first copy had no room for us yet.
+        return Talk::Again;
+    });
+}
+
+InstanceLock::Asked InstanceLock::Ask(const QByteArray &request, int timeoutMs, QByteArray *answer)
+{
+    return reachFirst(timeoutMs, [this, &request, timeoutMs, answer](QLocalSocket &socket) {
+        answer->clear();
+        socket.write(request);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) {
+        }
+        if (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState) {
+            m_failure = QStringLiteral("the program on %1 took no request within %2 ms").arg(socket.fullServerName()).arg(timeoutMs);
+            return Talk::Failed;
+        }
+        // The answer comes once the request is carried out; the running copy
+        // closes when it has sent all of it.
+        while (socket.state() == QLocalSocket::ConnectedState) {
+            if (!socket.waitForReadyRead(timeoutMs)) {
+                if (socket.state() != QLocalSocket::ConnectedState)
+                    break;
+                m_failure = QStringLiteral("the program on %1 did not answer within %2 ms").arg(socket.fullServerName()).arg(timeoutMs);
+                return Talk::Failed;
+            }
+            *answer += socket.readAll();
+        }
+        *answer += socket.readAll();
+        // Closed without a word: no room for us yet, or not understood;
+        // either way nothing was done.
+        return answer->isEmpty() ? Talk::Again : Talk::Heard;
+    });
 }

@@ -4,11 +4,16 @@
 // its whole run (the kernel drops it when the process ends, even after
 // kill -9); a later copy using the same file finds it held, asks the first to
 // come forward over a local socket in the user's private runtime folder, and
-// ends.
+// ends. A command of the command line takes the lock too while it works on
+// the files, but never listens: a later copy that finds nobody listening
+// tries the lock again meanwhile, and runs as the first once it has it.
+#include "platform/InstanceRequest.h"
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 class QLocalServer;
+class QLocalSocket;
 
 class InstanceLock : public QObject {
     Q_OBJECT
@@ -58,19 +63,38 @@ public:
     // copy is removed, since holding the lock proves nobody listens on it;
     // one that belongs to another user is left alone and we do not listen.
     bool Listen();
+    // First copy: clients whose first bytes the protocol claims talk in it
+    // from now on; before, and without one, every client is read as a
+    // one-line request.
+    void setProtocol(InstanceProtocol protocol);
+
+    enum class Asked {
+        Heard,      // the first copy took the request
+        Unheard,    // nobody took it in time, or somebody we must not talk to; failure() says which
+        TookOver,   // the lock came free meanwhile and is ours: we are the first copy now
+    };
     // Second copy: asks the first to come forward, waiting up to `timeoutMs`
     // for it to listen (it may still be starting) or to have room for us.
     // Talks only to a server of our own user. Touches no file of ours.
-    bool AskFirstToComeForward(int timeoutMs);
+    Asked AskFirstToComeForward(int timeoutMs);
+    // Second copy: sends `request`, a whole message of the first copy's
+    // protocol, and reads the answer until the first copy closes; waits as
+    // AskFirstToComeForward does, and again up to `timeoutMs` for the
+    // answer (longer while it keeps coming). A copy that closes without a
+    // word (no room for us yet) is asked again.
+    Asked Ask(const QByteArray &request, int timeoutMs, QByteArray *answer);
 
     // The socket's path: in the private folder, named from a hash of the
     // data file's real location, so copies on different data files never
     // meet. Empty, with failure() saying why, when there is no private folder.
     QString socketPath();
     // The private folder: $XDG_RUNTIME_DIR when it is ours and closed to
-    // others, else a folder of our own in the temporary folder (made 0700
-    // and checked to be ours and no link). Empty, with `why`, when neither.
-    static QString PrivateFolder(QString *why);
+    // others; with the variable unset, <sessions>/<uid> when that is; else a
+    // folder of our own in the temporary folder (made 0700 and checked to be
+    // ours and no link). Empty, with `why`, when none.
+    static QString PrivateFolder(QString *why, const QString &sessions = SessionFolders);
+    // Where the login manager makes each user's session folder.
+    inline static const QString SessionFolders = QStringLiteral("/run/user");
 
     // Tests shorten the wait for a silent client.
     void setClientTimeoutForTests(int ms) { m_clientTimeoutMs = ms; }
@@ -79,10 +103,17 @@ signals:
     void comeForwardRequested();
 
 private:
+    enum class Talk { Heard, Again, Failed };
+    // Connects to the first copy and has `talk` talk to it: Again (closed on
+    // us) connects anew. While nobody listens, tries the lock.
+    Asked reachFirst(int timeoutMs, const std::function<Talk(QLocalSocket &)> &talk);
+    bool tryLock();
+
     QString m_realDataFile;
     int m_fd = -1;
     QString m_failure;
     QLocalServer *m_server = nullptr;
     int m_clients = 0;
     int m_clientTimeoutMs = ClientTimeoutMs;
+    InstanceProtocol m_protocol;
 };

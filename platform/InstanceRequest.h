@@ -6,6 +6,8 @@
 // which every copy so far sends.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
+#include <memory>
 
 class InstanceRequestReader {
 public:
@@ -32,4 +34,33 @@ public:
 private:
     QByteArray m_line;
     Outcome m_outcome = Outcome::Incomplete;
+};
+
+// One client's conversation in a protocol of its own on the same socket (the
+// command line's requests), told from the one-line requests by the client's
+// first bytes. The running copy's owner supplies it; the socket only carries
+// its bytes, under the same limits: the client timeout, the number of
+// clients, and whatever the conversation itself refuses.
+class InstanceConversation {
+public:
+    virtual ~InstanceConversation() = default;
+
+    enum class Outcome {
+        Incomplete,   // more bytes are needed
+        Answer,       // write answer() back, then close the client
+        Drop,         // close the client without a word
+    };
+    // Takes the next bytes the client sent; not called again once the
+    // outcome is no longer Incomplete.
+    virtual Outcome add(QByteArrayView bytes) = 0;
+    // What to send back, once add() said Answer.
+    virtual QByteArray answer() const = 0;
+};
+
+struct InstanceProtocol {
+    // Whether a client's first bytes (one at least) begin a conversation of
+    // this protocol rather than a one-line request.
+    std::function<bool(QByteArrayView firstBytes)> claims;
+    // A conversation for one client.
+    std::function<std::unique_ptr<InstanceConversation>()> start;
 };

@@ -37,7 +37,7 @@ void WallTimer::arm(const QDateTime &moment)
 {
     m_moment = moment;
     m_armed = true;
-    if (Clock::isSet()) {
+    if (Clock::isHeld()) {
         disarmSystem();
         QMetaObject::invokeMethod(this, &WallTimer::fireIfDue, Qt::QueuedConnection);
     } else {
@@ -89,7 +89,7 @@ void WallTimer::readSystem()
     if (got < 0 && errno == ECANCELED) {
         // The clock was set. The kernel cancelled the timer for good: arm it
         // again for the same moment, which fires at once if the jump passed it.
-        if (m_armed && !Clock::isSet())
+        if (m_armed && !Clock::isHeld())
             armSystem();
         emit clockChanged();
     }
@@ -99,20 +99,20 @@ void WallTimer::readSystem()
 void WallTimer::takeUpClockJump()
 {
     if (m_armed) {
-        if (Clock::isSet())
+        if (Clock::isHeld())
             disarmSystem();
         else
             armSystem();   // back on the system clock
     }
     const QPointer<WallTimer> alive(this);
     emit clockChanged();
-    if (alive && Clock::isSet())
+    if (alive && Clock::isHeld())
         fireIfDue();
 }
 
 void WallTimer::takeUpClockAdvance()
 {
-    if (Clock::isSet())
+    if (Clock::isHeld())
         fireIfDue();
 }
 
@@ -123,7 +123,7 @@ void WallTimer::fireIfDue()
     if (Clock::now() < m_moment) {
         // Never early: the system timer can only be late, but a test that
         // holds the clock, or a fallback timer, may look too soon.
-        if (!Clock::isSet())
+        if (!Clock::isHeld())
             armSystem();
         return;
     }

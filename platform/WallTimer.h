@@ -6,9 +6,10 @@
 //
 // On the system clock it is a Linux timerfd on CLOCK_REALTIME, armed for an
 // absolute moment and cancelled by any clock change (which also tells us of a
-// resume from suspend). While tests hold the Clock, it follows that clock
-// instead: set() counts as a change of the system clock, advance() as time
-// going by; either is taken up when the event loop next runs.
+// resume from suspend). While a test's clock holds the wall time
+// (Clock::isHeld), it follows that clock instead: a jump counts as a change
+// of the system clock, an advance as time going by; either is taken up when
+// the event loop next runs.
 #include <QDateTime>
 #include <QObject>
 

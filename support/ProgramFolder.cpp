@@ -1,4 +1,5 @@
 #include "support/ProgramFolder.h"
+#include "support/ProgramFolderSeam.h"
 #include "platform/InstallLayout.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,9 @@ QStringList SharedFolders()
     return RunningLayout().sharedFolders;
 }
 
-void SetProgramFolderForTests(const QString &folder)
+void SetProgramFolderOverride(const QString &folder)
 {
     g_testFolder = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
+
+QString ProgramFolderOverride() { return g_testFolder; }

@@ -129,6 +129,7 @@ int TaskModel::appendRow(const TaskRow &row)
     const int i = int(m_rows.size());
     beginInsertRows({}, i, i);
     m_rows.append(row);
+    m_ids.append(m_nextId++);
     endInsertRows();
     changed();
     return i;
@@ -147,6 +148,7 @@ void TaskModel::removeTask(int i)
 {
     beginRemoveRows({}, i, i);
     m_rows.removeAt(i);
+    m_ids.removeAt(i);
     endRemoveRows();
     changed();
 }
@@ -157,6 +159,8 @@ void TaskModel::replaceAll(QList<TaskRow> rows, const QByteArray &backing)
     if (!backing.isEmpty())
         m_backing.append(backing);
     m_rows = std::move(rows);
+    m_ids.clear();
+    giveIds(0);
     endResetModel();
     changed();
 }
@@ -175,10 +179,15 @@ void TaskModel::reorder(const QList<int> &order)
     for (int i = 0; i < order.size(); ++i)
         newPosition[order.at(i)] = i;
     QList<TaskRow> sorted;
+    QList<TaskId> ids;
     sorted.reserve(m_rows.size());
-    for (int from : order)
+    ids.reserve(m_ids.size());
+    for (int from : order) {
         sorted.append(std::move(m_rows[from]));
+        ids.append(m_ids.at(from));
+    }
     m_rows = std::move(sorted);
+    m_ids = std::move(ids);
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &idx : before)
@@ -186,6 +195,20 @@ void TaskModel::reorder(const QList<int> &order)
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     changed();
+}
+
+void TaskModel::giveIds(qsizetype from)
+{
+    m_ids.reserve(m_rows.size());
+    for (qsizetype i = from; i < m_rows.size(); ++i)
+        m_ids.append(m_nextId++);
+}
+
+int TaskModel::indexOf(TaskId id) const
+{
+    if (id == NoTask)
+        return -1;
+    return int(m_ids.indexOf(id));
 }
 
 TaskModel::RowLook TaskModel::look(int i, const QDate &today) const

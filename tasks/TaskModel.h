@@ -3,6 +3,7 @@
 // main window's list. Columns: task text (with the done check box and the
 // bell), due date, and the hidden alarm date and alarm time.
 #include "tasks/RowSpeech.h"
+#include "tasks/TaskId.h"
 #include "tasks/TaskRow.h"
 #include <QAbstractTableModel>
 #include <QColor>
@@ -42,6 +43,9 @@ public:
     int count() const { return m_rows.size(); }
     const TaskRow &row(int i) const { return m_rows.at(i); }
     const QList<TaskRow> &rows() const { return m_rows; }
+    TaskId id(int i) const { return m_ids.at(i); }
+    // The row of a task, or -1 when it is no longer in the list.
+    int indexOf(TaskId id) const;
 
     int appendRow(const TaskRow &row);
     void setRow(int i, const TaskRow &row);
@@ -81,7 +85,11 @@ private:
     // The bell's colour follows the done flag (0 <-> 1); true when it changed.
     static bool matchBell(TaskRow &r);
 
+    void giveIds(qsizetype from);
+
     QList<TaskRow> m_rows;
+    QList<TaskId> m_ids;   // beside m_rows, row for row
+    TaskId m_nextId = 1;
     QList<QByteArray> m_backing;
     QString m_headers[ColumnCount];
     QIcon m_bells[2];

@@ -1,4 +1,5 @@
 #include "widgets/MessageBoxes.h"
+#include "i18n/Texts.h"
 #include <QMessageBox>
 
 namespace MessageBoxes {
@@ -10,6 +11,11 @@ static Hook &testHook()
 }
 
 void SetTestHook(Hook hook) { testHook() = std::move(hook); }
+
+Result Inform(QWidget *parent, const QString &text)
+{
+    return Show({.parent = parent, .caption = ProductName, .text = text, .icon = Icon::Information});
+}
 
 Result Show(const Request &request)
 {

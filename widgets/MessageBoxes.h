@@ -23,6 +23,10 @@ struct Request {
 // the close button give Cancel where there is one, else Ok.
 Result Show(const Request &request);
 
+// A note of the program's own: an information box with the product name for
+// its caption.
+Result Inform(QWidget *parent, const QString &text);
+
 using Hook = std::function<Result(const Request &)>;
 // A hook answers every box in place of the user; an empty hook removes it.
 void SetTestHook(Hook hook);

@@ -1,4 +1,5 @@
 #include "widgets/SystemTray.h"
+#include "widgets/SystemTraySeam.h"
 #include <QApplication>
 #include <QEvent>
 #include <QSystemTrayIcon>
@@ -32,7 +33,7 @@ protected:
 }
 
 bool Available() { return testAnswer ? *testAnswer : QSystemTrayIcon::isSystemTrayAvailable(); }
-void SetAvailableForTests(std::optional<bool> available) { testAnswer = available; }
+void SetAvailableOverride(std::optional<bool> available) { testAnswer = available; }
 
 void KeepIconClickableOverModalWindows()
 {

@@ -1,13 +1,10 @@
 #pragma once
 // Whether a notification area is there to hide the main window into. Tests
-// set the answer: the offscreen platform has no tray, and the rule that a
-// window is never hidden into a missing tray needs both answers.
-#include <optional>
-
+// set the answer (widgets/SystemTraySeam.h): the offscreen platform has no
+// tray, and the rule that a window is never hidden into a missing tray needs
+// both answers.
 namespace SystemTray {
 bool Available();
-// std::nullopt gives the platform's answer back.
-void SetAvailableForTests(std::optional<bool> available);
 
 // Keeps the tray icon clickable while a modal window is open. The icon of an
 // XEmbed tray is a window of the program like any other, and a modal dialog

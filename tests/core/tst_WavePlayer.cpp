@@ -3,7 +3,6 @@
 // the caller. What is heard is checked by the end-to-end sound test.
 #include "platform/WavePlayer.h"
 #include "support/AlarmSound.h"
-#include "support/ProgramFolder.h"
 #include "testlib/TestSupport.h"
 
 #include <QSignalSpy>
@@ -317,7 +316,7 @@ void tst_WavePlayer::aFallbackIsLogged()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, logged);
     QTemporaryDir program;
-    SetProgramFolderForTests(program.path());
+    const TestSupport::ProgramFolderForTest folder(program.path());
     const QString path = program.filePath(QStringLiteral("ring.wav"));
     TestSupport::writeFile(path, bytes);
     const QString log = program.filePath(QStringLiteral("error.log"));
@@ -331,7 +330,6 @@ void tst_WavePlayer::aFallbackIsLogged()
     }
     // The lines are written as the reports arrive, before `finished`.
     QCoreApplication::processEvents();
-    SetProgramFolderForTests(QString());
     if (logged.isEmpty()) {
         QVERIFY(!QFile::exists(log));
         return;

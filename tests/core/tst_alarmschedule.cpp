@@ -2,7 +2,7 @@
 // rebuild from inside the handler. The clock is set by hand and checks are
 // run directly, as the poll timer would run them.
 #include "alarms/AlarmSchedule.h"
-#include "platform/Clock.h"
+#include "testlib/FakeClock.h"
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -24,11 +24,12 @@ struct Harness {
         QStringList listDuring;   // the names in the schedule while the handler ran
     };
 
+    FakeClock &clock;
     AlarmSchedule schedule;
     QList<Fired> fired;
     std::function<void(const AlarmItem &)> during;
 
-    Harness()
+    explicit Harness(FakeClock &clock) : clock(clock)
     {
         schedule.OnAlarm = [this](AlarmSchedule *sender, const AlarmItem &alarm, const QDateTime &trigger) {
             QCOMPARE(sender, &schedule);
@@ -68,7 +69,7 @@ struct Harness {
     // Lets the pacing pass and runs one check.
     void checkAfter(qint64 ms)
     {
-        Clock::advance(ms);
+        clock.advance(ms);
         schedule.Check();
     }
 };
@@ -76,9 +77,11 @@ struct Harness {
 
 class TestAlarmSchedule : public QObject {
     Q_OBJECT
+    FakeClock m_clock;
+
 private slots:
-    void init() { Clock::set(T); }
-    void cleanup() { Clock::reset(); }
+    void init() { m_clock.set(T); }
+    void cleanup() { m_clock.reset(); }
 
     void missedAlarmFiresAtFirstCheckAfterActivation();
     void checksAreAtLeastASecondApart();
@@ -99,7 +102,7 @@ private slots:
 
 void TestAlarmSchedule::missedAlarmFiresAtFirstCheckAfterActivation()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, -3600}, {u"1"_s, 600}});
     // The past moment is moved up to the activation; the future one stays.
     QCOMPARE(h.schedule.Alarms().at(0).Time, T);
@@ -116,7 +119,7 @@ void TestAlarmSchedule::missedAlarmFiresAtFirstCheckAfterActivation()
 
 void TestAlarmSchedule::checksAreAtLeastASecondApart()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, 3}, {u"1"_s, 2}});
     h.checkAfter(1000);
     h.checkAfter(1000);
@@ -124,7 +127,7 @@ void TestAlarmSchedule::checksAreAtLeastASecondApart()
 
     // "0" is due at once by the wall clock, but the checks turned away in
     // the next second do not move the mark either.
-    Clock::set(T.addSecs(3));
+    m_clock.set(T.addSecs(3));
     h.checkAfter(400);
     h.checkAfter(400);
     QCOMPARE(h.firedNames(), QStringList{u"1"_s});
@@ -134,7 +137,7 @@ void TestAlarmSchedule::checksAreAtLeastASecondApart()
 
 void TestAlarmSchedule::dueTogetherFireLastItemFirstOneAfterAnother()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, 60}, {u"1"_s, 60}, {u"2"_s, 3600}, {u"3"_s, 60}});
     h.checkAfter(61000);
     QCOMPARE(h.firedNames(), (QStringList{u"3"_s, u"1"_s, u"0"_s}));
@@ -149,15 +152,15 @@ void TestAlarmSchedule::dueTogetherFireLastItemFirstOneAfterAnother()
 
 void TestAlarmSchedule::checkFromInsideHandlerDoesNothing()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, 30}, {u"1"_s, 1}});
     h.during = [&h](const AlarmItem &alarm) {
         if (alarm.Name != u"1"_s)
             return;
         // The dialog stays open a minute; its nested loop keeps ticking.
-        Clock::advance(60000);
+        h.clock.advance(60000);
         h.schedule.Check();
-        Clock::advance(1000);
+        h.clock.advance(1000);
         h.schedule.Check();
     };
     h.checkAfter(1000);
@@ -192,11 +195,11 @@ void TestAlarmSchedule::rebuildInsideHandlerStandsAsRebuilt()
     QFETCH(QList<Planned>, rebuilt);
     QFETCH(QStringList, firedNext);
 
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, 0}, {u"1"_s, 0}, {u"2"_s, 0}});
     h.during = [&](const AlarmItem &alarm) {
         if (alarm.Name == u"2"_s && h.fired.size() == 1) {
-            Clock::advance(20000);   // the user reads, then snoozes
+            m_clock.advance(20000);   // the user reads, then snoozes
             h.rebuild(rebuilt);
         }
     };
@@ -228,7 +231,7 @@ void TestAlarmSchedule::rebuildInsideHandlerStandsAsRebuilt()
 
 void TestAlarmSchedule::inactiveScheduleNeverFires()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, -60}, {u"1"_s, 5}});
     h.schedule.setActive(false);
     h.checkAfter(10000);
@@ -243,13 +246,13 @@ void TestAlarmSchedule::inactiveScheduleNeverFires()
 
 void TestAlarmSchedule::wallClockSetBackKeepsChecking()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, 600}});
     h.checkAfter(1000);
 
     // The system clock goes back an hour; an alarm is then added for a
     // moment that lies before the last check's wall time.
-    Clock::set(T.addSecs(-3600));
+    m_clock.set(T.addSecs(-3600));
     AlarmItem &early = h.schedule.Add();
     early.Name = u"1"_s;
     early.Time = T.addSecs(-3600 + 3);
@@ -258,17 +261,17 @@ void TestAlarmSchedule::wallClockSetBackKeepsChecking()
     h.checkAfter(3000);
     QCOMPARE(h.firedNames(), QStringList{u"1"_s});
 
-    Clock::set(T.addSecs(599));
+    m_clock.set(T.addSecs(599));
     h.checkAfter(1000);
     QCOMPARE(h.firedNames(), (QStringList{u"1"_s, u"0"_s}));
 }
 
 void TestAlarmSchedule::wallClockJumpForwardFiresAtNextCheck()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, 3 * 3600}, {u"1"_s, 3600}, {u"2"_s, 7200}});
     h.checkAfter(1000);
-    Clock::set(T.addSecs(2 * 3600 + 30));
+    m_clock.set(T.addSecs(2 * 3600 + 30));
     h.schedule.Check();   // too soon after the last check by the monotonic clock
     QVERIFY(h.fired.isEmpty());
     h.checkAfter(1000);
@@ -278,13 +281,13 @@ void TestAlarmSchedule::wallClockJumpForwardFiresAtNextCheck()
 
 void TestAlarmSchedule::failingHandlerLeavesScheduleUsable()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, 0}, {u"1"_s, 0}});
     h.during = [](const AlarmItem &alarm) {
         if (alarm.Name == u"1"_s)
             throw std::runtime_error("handler failed");
     };
-    Clock::advance(1000);
+    m_clock.advance(1000);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, h.schedule.Check());
     // The busy flag is down again: the next check runs and fires "1" again.
     h.during = nullptr;
@@ -294,7 +297,7 @@ void TestAlarmSchedule::failingHandlerLeavesScheduleUsable()
 
 void TestAlarmSchedule::timerRunsOnlyWhileActiveWithItems()
 {
-    Harness h;
+    Harness h(m_clock);
     QVERIFY(h.schedule.Active());
     QVERIFY(!h.schedule.timerRunning());
     h.rebuild({});
@@ -323,12 +326,12 @@ void TestAlarmSchedule::timerRunsOnlyWhileActiveWithItems()
 
 void TestAlarmSchedule::timerTickRunsCheck()
 {
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, 0}});
     auto *timer = h.schedule.findChild<QTimer *>();
     QVERIFY(timer);
     QCOMPARE(timer->interval(), AlarmSchedule::PollIntervalMs);
-    Clock::advance(1000);
+    m_clock.advance(1000);
     QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
     QCOMPARE(h.firedNames(), QStringList{u"0"_s});
 }
@@ -380,13 +383,13 @@ void TestAlarmSchedule::wakesWhenTheClockSaysSo()
 {
     QFETCH(QList<Planned>, planned);
     QFETCH(QList<ClockStep>, steps);
-    Harness h;
+    Harness h(m_clock);
     h.rebuild(planned);
     for (const ClockStep &step : steps) {
         if (step.kind == ClockStep::Advance)
-            Clock::advance(step.ms);
+            m_clock.advance(step.ms);
         else
-            Clock::set(T.addMSecs(step.ms));
+            m_clock.set(T.addMSecs(step.ms));
         const qsizetype before = h.fired.size();
         QCoreApplication::processEvents();
         QCOMPARE(h.firedNames(), step.firedSoFar);
@@ -400,26 +403,26 @@ void TestAlarmSchedule::dueWithinTheSpacingWaitsForThePacingTimer()
 {
     // A missed alarm is due at the activation, but its check waits the full
     // spacing; the wall timer does not wake the program in between.
-    Harness h;
+    Harness h(m_clock);
     h.rebuild({{u"0"_s, -3600}, {u"1"_s, 3600}});
     QCoreApplication::processEvents();
     QVERIFY(h.fired.isEmpty());
     auto *pacing = h.schedule.findChild<QTimer *>();
     QVERIFY(pacing->isActive());
     QVERIFY(pacing->remainingTime() > AlarmSchedule::MinCheckSpacingMs - 200);
-    Clock::advance(400);
+    m_clock.advance(400);
     QCoreApplication::processEvents();
     QVERIFY(h.fired.isEmpty());
 
-    Clock::advance(600);
+    m_clock.advance(600);
     QVERIFY(QMetaObject::invokeMethod(pacing, "timeout"));
     QCOMPARE(h.firedNames(), QStringList{u"0"_s});
     QCOMPARE(h.fired.at(0).trigger, T.addMSecs(1000));
     // Then the wall timer again, for the alarm an hour on.
     QVERIFY(!pacing->isActive());
     QVERIFY(h.schedule.timerRunning());
-    Clock::advance(1000);
-    Clock::set(T.addSecs(3600));
+    m_clock.advance(1000);
+    m_clock.set(T.addSecs(3600));
     QCoreApplication::processEvents();
     QCOMPARE(h.firedNames(), (QStringList{u"0"_s, u"1"_s}));
 }

@@ -1,7 +1,7 @@
 // Date and time texts: writing and reading back under regional formats of
 // several kinds, the lenient reading, the errors, and the formats read from
 // real locales.
-#include "platform/Clock.h"
+#include "testlib/FakeClock.h"
 #include "platform/DateTexts.h"
 #include "testlib/TestSupport.h"
 #include "platform/Errors.h"
@@ -31,16 +31,17 @@ QDate day(int y, int m, int d) { return QDate(y, m, d); }
 
 class TstDateTexts : public QObject {
     Q_OBJECT
+    FakeClock m_clock;
 
 private slots:
     void init()
     {
         // The two-digit year window follows today.
-        Clock::set(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+        m_clock.set(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
     }
     void cleanup()
     {
-        Clock::reset();
+        m_clock.reset();
         setFormats(makeFormats("%d.%m.%Y"));
     }
 

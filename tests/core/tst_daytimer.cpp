@@ -1,7 +1,7 @@
 // The main window's housekeeping timer: quiet through the day, a tick at
 // midnight, at every jump of the clock and once after a request, and always
 // armed for the midnight after the present.
-#include "platform/Clock.h"
+#include "testlib/FakeClock.h"
 #include "platform/DayTimer.h"
 #include <QSignalSpy>
 #include <QtTest>
@@ -13,9 +13,11 @@ QDateTime at(int dayOffset, const QTime &time) { return QDateTime(Day.addDays(da
 
 class TestDayTimer : public QObject {
     Q_OBJECT
+    FakeClock m_clock;
+
 private slots:
-    void init() { Clock::set(at(0, QTime(10, 0))); }
-    void cleanup() { Clock::reset(); }
+    void init() { m_clock.set(at(0, QTime(10, 0))); }
+    void cleanup() { m_clock.reset(); }
 
     void ticksAtMidnightAndOnClockJumps_data();
     void ticksAtMidnightAndOnClockJumps();
@@ -50,10 +52,10 @@ void TestDayTimer::ticksAtMidnightAndOnClockJumps()
     QCoreApplication::processEvents();
     QCOMPARE(timer.nextMidnight(), at(1, QTime(0, 0)));
     if (setTo.isValid()) {
-        Clock::set(setTo);
+        m_clock.set(setTo);
         QCoreApplication::processEvents();
     }
-    Clock::advance(thenAdvance);
+    m_clock.advance(thenAdvance);
     QCoreApplication::processEvents();
     QCOMPARE(spy.size(), ticks);
     QCOMPARE(timer.nextMidnight(), QDateTime(armedForStartOf, QTime(0, 0)));

@@ -2,7 +2,6 @@
 // and the shipped English file.
 #include "i18n/Language.h"
 #include "platform/IniFile.h"
-#include "support/ProgramFolder.h"
 #include "testlib/TestSupport.h"
 #include <QDir>
 #include <QFileInfo>
@@ -153,10 +152,9 @@ private slots:
 
     void fileOfALanguageIsInTheProgramFolder()
     {
-        SetProgramFolderForTests(m_folder.path());
+        const TestSupport::ProgramFolderForTest folder(m_folder.path());
         QCOMPARE(Language::FilePath(u"English"_s), m_folder.path() + u"/English.lng"_s);
         QCOMPARE(Language::FilePath(QString()), m_folder.path() + u"/.lng"_s);
-        SetProgramFolderForTests(QString());
     }
 
     void aNameWithAPathIsNoLanguage_data()
@@ -181,12 +179,11 @@ private slots:
             QVERIFY(QDir().mkpath(QFileInfo(root.filePath(file)).path()));
             writeFile(root.filePath(file), "[AllDialog]\nButtonOk=Outside\n");
         }
-        SetProgramFolderForTests(program);
+        const TestSupport::ProgramFolderForTest folder(program);
         language = language.contains(u'%') ? language.arg(root.path()) : language;
         QVERIFY(!Language::IsName(language));
         QCOMPARE(Language::FilePath(language), QString());
         expectOnly(LanguageTexts(Language::FilePath(language)), {});
-        SetProgramFolderForTests(QString());
     }
 
     void shippedEnglishSetsEveryKey()

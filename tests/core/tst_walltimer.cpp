@@ -1,7 +1,7 @@
 // The wall-clock timer: it fires at its moment and not before, follows jumps
 // of the clock either way, and re-arms for its moment after a jump. The
 // clock is held by the test; one case runs on the system clock.
-#include "platform/Clock.h"
+#include "testlib/FakeClock.h"
 #include "platform/WallTimer.h"
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,9 +14,11 @@ void settle() { QCoreApplication::processEvents(); }
 
 class TestWallTimer : public QObject {
     Q_OBJECT
+    FakeClock m_clock;
+
 private slots:
-    void init() { Clock::set(T); }
-    void cleanup() { Clock::reset(); }
+    void init() { m_clock.set(T); }
+    void cleanup() { m_clock.reset(); }
 
     void followsTheClock_data();
     void followsTheClock();
@@ -63,9 +65,9 @@ void TestWallTimer::followsTheClock()
     timer.arm(T.addMSecs(armedFor));
     for (const Step &step : steps) {
         if (step.kind == Step::Advance)
-            Clock::advance(step.ms);
+            m_clock.advance(step.ms);
         else
-            Clock::set(T.addMSecs(step.ms));
+            m_clock.set(T.addMSecs(step.ms));
         settle();
         QCOMPARE(due.size(), step.dueSoFar);
         QCOMPARE(changes.size(), step.changesSoFar);
@@ -79,18 +81,18 @@ void TestWallTimer::rearmingReplacesTheMoment()
     QSignalSpy due(&timer, &WallTimer::due);
     timer.arm(T.addSecs(5));
     timer.arm(T.addSecs(60));
-    Clock::advance(10000);
+    m_clock.advance(10000);
     settle();
     QCOMPARE(due.size(), 0);
     timer.disarm();
-    Clock::advance(60000);
+    m_clock.advance(60000);
     settle();
     QCOMPARE(due.size(), 0);
 }
 
 void TestWallTimer::systemClockFiresAtItsMomentNotBefore()
 {
-    Clock::reset();
+    m_clock.reset();
     WallTimer timer;
     QDateTime firedAt;
     connect(&timer, &WallTimer::due, &timer, [&] { firedAt = QDateTime::currentDateTime(); });

@@ -1,10 +1,19 @@
 // One start of a program copy, reduced to the single-copy decision. Prints
 // its role; the first copy listens until `want` later copies have asked it
 // to come forward (or 20 s have passed) and prints how many did; a later
-// copy asks. Arguments: the data file, `want`, and optionally how long the
+// copy asks, and one that takes the lock over meanwhile ("took over") runs
+// as the first. The first copy also carries out the command line's requests
+// on the tasks of the data file's folder, as the program does, and ends
+// after a quit. Arguments: the data file, `want`, and optionally how long the
 // first copy waits for a silent client (ms).
+#include "core/CommandApply.h"
+#include "core/CommandServer.h"
+#include "core/Organizer.h"
+#include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "tasks/TaskModel.h"
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
@@ -13,18 +22,26 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc != 3 && argc != 4)
         return 2;
-    InstanceLock lock(QString::fromLocal8Bit(argv[1]));
+    const QString data = QString::fromLocal8Bit(argv[1]);
+    InstanceLock lock(data);
     const int want = QByteArray(argv[2]).toInt();
     if (argc == 4)
         lock.setClientTimeoutForTests(QByteArray(argv[3]).toInt());
     switch (lock.Acquire()) {
-    case InstanceLock::Role::Second: {
-        const bool asked = lock.AskFirstToComeForward(10000);
-        std::printf("second %s\n", asked ? "asked" : "unheard");
-        if (!asked)
+    case InstanceLock::Role::Second:
+        switch (lock.AskFirstToComeForward(10000)) {
+        case InstanceLock::Asked::Heard:
+            std::printf("second asked\n");
+            return 0;
+        case InstanceLock::Asked::Unheard:
+            std::printf("second unheard\n");
             std::fprintf(stderr, "%s\n", qPrintable(lock.failure()));
-        return 0;
-    }
+            return 0;
+        case InstanceLock::Asked::TookOver:
+            std::printf("took over\n");
+            break;
+        }
+        break;
     case InstanceLock::Role::Unguarded:
         std::printf("unguarded\n");
         return 0;
@@ -42,6 +59,21 @@ int main(int argc, char **argv)
         if (++requests == want)
             QTimer::singleShot(100, &app, &QCoreApplication::quit);   // a surplus request would show
     });
+
+    Organizer core(QFileInfo(data).absolutePath() + QLatin1Char('/'));
+    core.LoadTasks();
+    core.SortRows();
+    lock.setProtocol(CommandServer::Protocol(
+        [&](const CommandRequest &request) {
+            const CommandReply reply = CommandApply::Apply(core, request, Clock::now(), BuiltinTexts);
+            if (reply.then == CommandReply::Then::Quit) {
+                core.WriteAtSessionEnd(std::nullopt);
+                QCoreApplication::exit(0);
+            }
+            return reply;
+        },
+        [] { return BuiltinTexts; }));
+
     QTimer::singleShot(20000, &app, &QCoreApplication::quit);
     app.exec();
     std::printf("requests %d\n", requests);

@@ -1,5 +1,8 @@
 // One running copy per data file: who is first, the first hearing from the
-// later ones, and the socket they meet on.
+// later ones (come forward, and the command line's requests), and the socket
+// they meet on.
+#include "core/CommandApply.h"
+#include "core/CommandLine.h"
 #include "platform/InstanceLock.h"
 #include "platform/InstanceRequest.h"
 #include "testlib/TestSupport.h"
@@ -14,15 +17,21 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 using Role = InstanceLock::Role;
+using Asked = InstanceLock::Asked;
 Q_DECLARE_METATYPE(InstanceLock::Role)
+Q_DECLARE_METATYPE(InstanceLock::Asked)
 
 namespace {
 const uid_t Nobody = 65534;
@@ -81,6 +90,51 @@ bool readUntilClosed(int fd, QByteArray *got)
     return false;
 }
 
+// Sends `head`, then `fill` over and over until `total` bytes of it went,
+// stopping when the other end closes or takes nothing for ten seconds.
+void sendAll(int fd, const QByteArray &head, const QByteArray &fill, qint64 total)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    QByteArray pending = head;
+    qint64 left = total;
+    for (;;) {
+        if (pending.isEmpty() && left > 0) {
+            pending = fill.first(qMin(qint64(fill.size()), left));
+            left -= pending.size();
+        }
+        if (pending.isEmpty())
+            return;
+        pollfd ready = {fd, POLLOUT, 0};
+        if (::poll(&ready, 1, 10000) <= 0 || (ready.revents & (POLLERR | POLLHUP)))
+            return;
+        const ssize_t n = ::send(fd, pending.constData(), size_t(pending.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+        if (n > 0)
+            pending.remove(0, n);
+    }
+}
+
+// The request the command line makes of `words` (after the program's name).
+CommandRequest request(const QStringList &words)
+{
+    const CommandLine::Result parsed =
+        CommandLine::Parse(QStringList{QStringLiteral("tidemarkpost")} + words, QDateTime::currentDateTime(), BuiltinTexts);
+    if (parsed.exitCode != ExitCode::Done)
+        qFatal("%s", qPrintable(parsed.error));
+    return parsed.request;
+}
+
+// The texts of the tasks in a list's lines, sorted.
+QStringList texts(const QString &listOut)
+{
+    QStringList all;
+    for (const QString &line : listOut.split(u'\n', Qt::SkipEmptyParts))
+        all << line.section(u'\t', 4);
+    all.sort();
+    return all;
+}
+
 // An environment variable set, or unset, while this lives.
 class EnvForTest {
 public:
@@ -120,6 +174,28 @@ class TestInstanceLock : public QObject {
         auto *p = new QProcess(this);
         p->start(probe(), QStringList{data, QString::number(want)} + more);
         return p;
+    }
+
+    // A first copy that carries out commands on the tasks beside `data`,
+    // listening; null when it did not start.
+    QProcess *startFirstCopy(const QString &data, int clientTimeoutMs)
+    {
+        QProcess *first = startProbe(data, 1000, {QString::number(clientTimeoutMs)});
+        if (!first->waitForReadyRead(10000) || first->readLine() != "first\n")
+            return nullptr;
+        return first;
+    }
+
+    // Sends the command `words` as a later copy does, and gives the reply.
+    static std::optional<CommandReply> ask(const QString &data, const QStringList &words)
+    {
+        InstanceLock later(data);
+        if (later.Acquire() != Role::Second)
+            return std::nullopt;
+        QByteArray answer;
+        if (later.Ask(CommandWire::EncodeRequest(request(words)), 10000, &answer) != Asked::Heard)
+            return std::nullopt;
+        return CommandWire::DecodeReply(answer);
     }
 
 private slots:
@@ -325,7 +401,7 @@ private slots:
         InstanceLock later(dataFile(folder.path()));
         QCOMPARE(later.Acquire(), Role::Second);
         bool asked = false;
-        QThread *asker = QThread::create([&] { asked = later.AskFirstToComeForward(10000); });
+        QThread *asker = QThread::create([&] { asked = later.AskFirstToComeForward(10000) == InstanceLock::Asked::Heard; });
         asker->start();
         QTRY_VERIFY_WITH_TIMEOUT(asker->isFinished(), 20000);
         delete asker;
@@ -389,33 +465,210 @@ private slots:
         QCOMPARE(first.readAllStandardOutput(), QByteArray("requests 1\n"));
     }
 
+    // A command goes to the running copy and its reply comes back; come
+    // forward is heard as ever; quit writes the files and ends the copy.
+    void commandsReachTheFirstCopy()
+    {
+        QTemporaryDir folder;
+        const QString data = dataFile(folder.path());
+        QProcess *first = startFirstCopy(data, InstanceLock::ClientTimeoutMs);
+        QVERIFY(first);
+
+        std::optional<CommandReply> reply = ask(data, {QStringLiteral("add"), QStringLiteral("call"), QStringLiteral("the bank"),
+                                                      QStringLiteral("--due"), QStringLiteral("2026-12-20")});
+        QVERIFY(reply);
+        QCOMPARE(*reply, (CommandReply{ExitCode::Done, QStringLiteral("1\t[ ]\t2026-12-20\t-\tcall the bank\n"), {}, {}}));
+        reply = ask(data, {QStringLiteral("done"), QStringLiteral("2")});
+        QVERIFY(reply);
+        QCOMPARE(reply->exitCode, ExitCode::NotFound);
+        QVERIFY(!reply->err.isEmpty());
+
+        InstanceLock later(data);
+        QCOMPARE(later.Acquire(), Role::Second);
+        QCOMPARE(later.AskFirstToComeForward(10000), Asked::Heard);
+
+        reply = ask(data, {QStringLiteral("quit")});
+        QVERIFY(reply);
+        QCOMPARE(*reply, (CommandReply{ExitCode::Done, {}, {}, CommandReply::Then::Quit}));
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitCode(), 0);
+        QCOMPARE(first->readAll(), QByteArray("requests 1\n"));
+        delete first;
+        const CommandReply onFile = CommandApply::ApplyToFiles(folder.path() + u'/', request({QStringLiteral("list")}),
+                                                               QDateTime::currentDateTime());
+        QCOMPARE(onFile.out, QStringLiteral("1\t[ ]\t2026-12-20\t-\tcall the bank\n"));
+    }
+
+    // Local clients that misbehave are dropped (or, for a version we do not
+    // know, told so); meanwhile and afterwards the first copy answers the
+    // next command, and no task is lost or added.
+    void hostileClients_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("fill");        // sent after the head, over and over
+        QTest::addColumn<qint64>("fillBytes");       // how much of it
+        QTest::addColumn<int>("connections");        // each sends head and fill; all but the last close at once
+        QTest::addColumn<int>("answerExit");         // the exit code of the answer; -1 for none
+
+        const QByteArray half = CommandWire::EncodeRequest(request({QStringLiteral("add"), QStringLiteral("lost")}));
+        QByteArray junk(4096, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919 + 1) % 251 + 1);
+        constexpr qint64 Mb100 = 100ll * 1024 * 1024;
+        QTest::newRow("garbage") << junk << QByteArray() << qint64(0) << 1 << -1;
+        QTest::newRow("a command header, then no JSON") << QByteArray("tidemarkpost-request 1 5\nhello") << QByteArray() << qint64(0) << 1 << -1;
+        QTest::newRow("a header that never ends") << QByteArray("tidemarkpost-request ") + QByteArray(100, '1') << QByteArray()
+                                                  << qint64(0) << 1 << -1;
+        QTest::newRow("100 MB request") << QByteArray("tidemarkpost-request 1 104857600\n") << QByteArray(65536, '{') << Mb100 << 1 << -1;
+        QTest::newRow("a request at the size limit, then 100 MB more")
+            << QByteArray("tidemarkpost-request 1 1048576\n") << QByteArray(65536, ' ') << Mb100 << 1 << -1;
+        QTest::newRow("half a request, then silence") << half.first(half.size() / 2) << QByteArray() << qint64(0) << 1 << -1;
+        QTest::newRow("another version") << QByteArray("tidemarkpost-request 2 2\n{}") << QByteArray() << qint64(0) << 1
+                                         << ExitCode::Usage;
+        QTest::newRow("1,000 connections opened and dropped") << half.first(10) << QByteArray() << qint64(0) << 1000 << -1;
+    }
+    void hostileClients()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, fill);
+        QFETCH(qint64, fillBytes);
+        QFETCH(int, connections);
+        QFETCH(int, answerExit);
+        QTemporaryDir folder;
+        const QString data = dataFile(folder.path());
+        QProcess *first = startFirstCopy(data, 1000);
+        QVERIFY(first);
+        std::optional<CommandReply> reply = ask(data, {QStringLiteral("add"), QStringLiteral("before")});
+        QVERIFY(reply && reply->exitCode == ExitCode::Done);
+
+        const QString path = InstanceLock(data).socketPath();
+        int fd = -1;
+        for (int i = 0; i < connections; ++i) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = connectTo(path);
+            QVERIFY2(fd >= 0, std::strerror(errno));
+            sendAll(fd, head, fill, fillBytes);
+        }
+        // Still held open (a silent one, for one): the next command is answered.
+        reply = ask(data, {QStringLiteral("add"), QStringLiteral("after")});
+        QVERIFY(reply);
+        QCOMPARE(reply->exitCode, ExitCode::Done);
+        QByteArray got;
+        QVERIFY2(readUntilClosed(fd, &got), "the first copy keeps the client");
+        ::close(fd);
+        if (answerExit < 0) {
+            QCOMPARE(got, QByteArray());
+        } else {
+            const std::optional<CommandReply> answer = CommandWire::DecodeReply(got);
+            QVERIFY(answer);
+            QCOMPARE(answer->exitCode, answerExit);
+        }
+
+        reply = ask(data, {QStringLiteral("list")});
+        QVERIFY(reply);
+        QCOMPARE(texts(reply->out), (QStringList{QStringLiteral("after"), QStringLiteral("before")}));
+        reply = ask(data, {QStringLiteral("quit")});
+        QVERIFY(reply);
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->readAll(), QByteArray("requests 0\n"));
+        delete first;
+        const CommandReply onFile = CommandApply::ApplyToFiles(folder.path() + u'/', request({QStringLiteral("list")}),
+                                                               QDateTime::currentDateTime());
+        QCOMPARE(texts(onFile.out), (QStringList{QStringLiteral("after"), QStringLiteral("before")}));
+    }
+
+    // A command at work on the files holds the lock and never listens. A
+    // later copy waits for it rather than ending unheard, then is the first;
+    // one whose holder stays is unheard once its time is up.
+    void laterCopyWaitsForACommand_data()
+    {
+        QTest::addColumn<bool>("command");      // the later copy is a command; else it asks to come forward
+        QTest::addColumn<bool>("crashSocket");  // a socket file is left where the first copy would listen
+        QTest::addColumn<bool>("letsGo");       // the holder ends while the later copy waits
+        QTest::addColumn<Asked>("asked");
+
+        QTest::newRow("start while a command runs") << false << false << true << Asked::TookOver;
+        QTest::newRow("start while a command runs, a crash's socket there") << false << true << true << Asked::TookOver;
+        QTest::newRow("command while a command runs") << true << false << true << Asked::TookOver;
+        QTest::newRow("command while a command runs, a crash's socket there") << true << true << true << Asked::TookOver;
+        QTest::newRow("holder that stays") << false << false << false << Asked::Unheard;
+        QTest::newRow("command, holder that stays") << true << false << false << Asked::Unheard;
+    }
+    void laterCopyWaitsForACommand()
+    {
+        QFETCH(bool, command);
+        QFETCH(bool, crashSocket);
+        QFETCH(bool, letsGo);
+        QFETCH(Asked, asked);
+        QTemporaryDir folder;
+        const QString data = dataFile(folder.path());
+        auto holder = std::make_unique<InstanceLock>(data);
+        QCOMPARE(holder->Acquire(), Role::First);
+        if (crashSocket)
+            ::close(bindAt(holder->socketPath()));
+        InstanceLock later(data);
+        QCOMPARE(later.Acquire(), Role::Second);
+        std::optional<Asked> result;
+        QThread *asker = QThread::create([&] {
+            QByteArray answer;
+            result = command ? later.Ask(CommandWire::EncodeRequest(request({QStringLiteral("list")})), 1500, &answer)
+                             : later.AskFirstToComeForward(1500);
+        });
+        asker->start();
+        if (letsGo) {
+            QTest::qWait(300);
+            QVERIFY2(!asker->isFinished(), "the later copy waits while the lock is held");
+            holder.reset();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(asker->isFinished(), 20000);
+        delete asker;
+        QCOMPARE(result, std::optional(asked));
+        if (asked == Asked::TookOver) {
+            InstanceLock another(data);
+            QCOMPARE(another.Acquire(), Role::Second);
+        } else {
+            QVERIFY(!later.failure().isEmpty());
+        }
+    }
+
     // The socket's folder: the runtime folder when it is ours alone, else a
     // folder of our own in the temporary folder, when that one is ours.
     void privateFolder_data()
     {
         QTest::addColumn<QString>("runtime");   // how $XDG_RUNTIME_DIR stands
         QTest::addColumn<QString>("own");       // how our own folder in the temporary folder stands
-        QTest::addColumn<QString>("chosen");    // runtime, own or none
+        QTest::addColumn<QString>("session");   // how our session folder (/run/user/<uid>) stands
+        QTest::addColumn<QString>("chosen");    // runtime, session, own or none
 
-        QTest::newRow("runtime folder") << "private" << "absent" << "runtime";
-        QTest::newRow("no runtime folder") << "unset" << "absent" << "own";
-        QTest::newRow("runtime folder missing") << "missing" << "absent" << "own";
-        QTest::newRow("runtime folder relative") << "relative" << "absent" << "own";
-        QTest::newRow("runtime folder open to others") << "open" << "absent" << "own";
-        QTest::newRow("runtime folder of another user") << "foreign" << "absent" << "own";
-        QTest::newRow("runtime folder a link") << "link" << "absent" << "own";
-        QTest::newRow("own folder there") << "unset" << "private" << "own";
-        QTest::newRow("own folder open to others") << "unset" << "open" << "own";
-        QTest::newRow("own folder of another user") << "unset" << "foreign" << "none";
-        QTest::newRow("own folder a link") << "unset" << "link" << "none";
-        QTest::newRow("own folder a file") << "unset" << "file" << "none";
+        QTest::newRow("runtime folder") << "private" << "absent" << "private" << "runtime";
+        QTest::newRow("no runtime folder") << "unset" << "absent" << "absent" << "own";
+        QTest::newRow("runtime folder missing") << "missing" << "absent" << "private" << "own";
+        QTest::newRow("runtime folder relative") << "relative" << "absent" << "absent" << "own";
+        QTest::newRow("runtime folder open to others") << "open" << "absent" << "absent" << "own";
+        QTest::newRow("runtime folder of another user") << "foreign" << "absent" << "absent" << "own";
+        QTest::newRow("runtime folder a link") << "link" << "absent" << "absent" << "own";
+        QTest::newRow("own folder there") << "unset" << "private" << "absent" << "own";
+        QTest::newRow("own folder open to others") << "unset" << "open" << "absent" << "own";
+        QTest::newRow("own folder of another user") << "unset" << "foreign" << "absent" << "none";
+        QTest::newRow("own folder a link") << "unset" << "link" << "absent" << "none";
+        QTest::newRow("own folder a file") << "unset" << "file" << "absent" << "none";
+        // A command from cron (no runtime folder named) meets the copy
+        // running on the desktop, whose session names that folder.
+        QTest::newRow("session folder, no runtime folder named") << "unset" << "absent" << "private" << "session";
+        QTest::newRow("session folder open to others") << "unset" << "absent" << "open" << "own";
+        QTest::newRow("session folder of another user") << "unset" << "absent" << "foreign" << "own";
+        QTest::newRow("session folder a link") << "unset" << "absent" << "link" << "own";
     }
     void privateFolder()
     {
         QFETCH(QString, runtime);
         QFETCH(QString, own);
+        QFETCH(QString, session);
         QFETCH(QString, chosen);
-        if ((runtime == QLatin1String("foreign") || own == QLatin1String("foreign")) && ::geteuid() != 0)
+        if ((runtime == QLatin1String("foreign") || own == QLatin1String("foreign") || session == QLatin1String("foreign"))
+            && ::geteuid() != 0)
             QSKIP("a folder of another user needs root to make");
         QTemporaryDir root;
         const QDir dir(root.path());
@@ -442,15 +695,21 @@ private slots:
         QVERIFY(dir.mkdir(QStringLiteral("tmp")));
         const QString ownPath = dir.filePath(QStringLiteral("tmp/tidemarkpost-%1").arg(::geteuid()));
         make(ownPath, own);
+        QVERIFY(dir.mkdir(QStringLiteral("sessions")));
+        const QString sessionPath = dir.filePath(QStringLiteral("sessions/%1").arg(::geteuid()));
+        make(sessionPath, session);
 
         EnvForTest tmp("TMPDIR", native(dir.filePath(QStringLiteral("tmp"))));
         EnvForTest xdg("XDG_RUNTIME_DIR", runtime == QLatin1String("relative") ? QByteArray("run") : native(runtimePath),
                        runtime != QLatin1String("unset"));
         QString why;
-        const QString folder = InstanceLock::PrivateFolder(&why);
+        const QString folder = InstanceLock::PrivateFolder(&why, dir.filePath(QStringLiteral("sessions")));
         if (chosen == QLatin1String("none")) {
             QCOMPARE(folder, QString());
             QVERIFY(!why.isEmpty());
+            // The lock looks in the real session folder, which a desktop has.
+            if (QFileInfo::exists(QStringLiteral("%1/%2").arg(InstanceLock::SessionFolders).arg(::geteuid())))
+                return;
             InstanceLock lock(dataFile(root.path()));
             QCOMPARE(lock.socketPath(), QString());
             QCOMPARE(lock.Acquire(), Role::First);
@@ -458,7 +717,9 @@ private slots:
             QCOMPARE(lock.failure(), why);
             return;
         }
-        QCOMPARE(folder, chosen == QLatin1String("runtime") ? runtimePath : ownPath);
+        QCOMPARE(folder, chosen == QLatin1String("runtime") ? runtimePath
+                         : chosen == QLatin1String("session") ? sessionPath
+                                                              : ownPath);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         struct stat st;
         QCOMPARE(::lstat(native(folder).constData(), &st), 0);
@@ -504,7 +765,7 @@ private slots:
             QVERIFY(!first.failure().isEmpty());
         }
         QCOMPARE(later.Acquire(), Role::Second);
-        QVERIFY(!later.AskFirstToComeForward(2000));
+        QCOMPARE(later.AskFirstToComeForward(2000), InstanceLock::Asked::Unheard);
         QVERIFY(!later.failure().isEmpty());
 
         struct stat after;

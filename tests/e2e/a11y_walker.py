@@ -14,11 +14,18 @@ mismatch it prints what it found and exits with 1.
   a11y_walker.py LANGUAGE editor STEP-KEY      the editor's fields are labelled; the due-date
                                                picker's value follows STEP-KEY
   a11y_walker.py LANGUAGE names                no showing name has stray blanks
+  a11y_walker.py LANGUAGE appears TEXT CMD...  CMD succeeds and a row with the text TEXT shows
+                                               in the list; prints how long that took
+  a11y_walker.py LANGUAGE matches JSON-FILE    the list's rows are those of a `list --json`
+                                               answer: in its order, texts, done as checked,
+                                               due dates
 
 The fixture's dates and texts come from the environment: A11Y_OVERDUE (due
 date of the overdue task, which has the alarm A11Y_ALARM_DATE
 A11Y_ALARM_TIME), A11Y_DONE_DUE (due date of the done task).
 """
+import datetime
+import json
 import os
 import subprocess
 import sys
@@ -411,6 +418,55 @@ def check_names(words, env):
     say("no showing name has stray blanks")
 
 
+def row_text_is(row_name, text):
+    """Whether a row's spoken line is that of the task with this text: the
+    text, then the row's states after a comma."""
+    return row_name == text or row_name.startswith(text + ", ")
+
+
+def check_appears(words, text, command):
+    """Runs the command from a walker already on the bus (its own start is
+    not counted) and waits for a row with the text."""
+    lst = task_list(words)
+    started = time.monotonic()
+    done = subprocess.run(command)
+    returned = time.monotonic()
+    if done.returncode != 0:
+        fail(f"{command} ended with {done.returncode}")
+
+    def find():
+        names = [name(i) for i in row_items(lst)]
+        if any(row_text_is(n, text) for n in names):
+            return True, ""
+        return None, f"rows {names!r}, none is {text!r}"
+    poll(f"a row {text!r}", find)
+    shown = time.monotonic()
+    say(f"row {text!r} shown {1000 * (shown - started):.0f} ms after the command started, "
+        f"{1000 * (shown - returned):.0f} ms after it ended")
+
+
+def check_matches(words, path):
+    want = json.load(open(path, encoding="utf-8"))
+
+    def row_ok(row_name, checked, task):
+        if not row_text_is(row_name, task["text"]) or checked != task["done"]:
+            return False
+        if task["due"] is None or task["state"] == "today":
+            return True
+        due = datetime.date.fromisoformat(task["due"]).strftime("%d.%m.%Y")
+        return words["due"].format(due) in row_name[len(task["text"]):]
+    lst = task_list(words)
+
+    def find():
+        got = [(name(i), "checked" in states(i)) for i in row_items(lst)]
+        if len(got) == len(want) and all(row_ok(n, c, t) for (n, c), t in zip(got, want)):
+            return got, ""
+        return None, f"rows {got!r}, want {[(t['text'], t['done'], t['due']) for t in want]!r}"
+    got = poll("the rows of the list", find)
+    for n, c in got:
+        say(f"row: {n!r} [{'checked' if c else 'not checked'}]")
+
+
 def main():
     if len(sys.argv) < 3 or sys.argv[1] not in LANGUAGES:
         fail(__doc__)
@@ -429,6 +485,10 @@ def main():
         check_editor(words, env, args[0])
     elif check == "names":
         check_names(words, env)
+    elif check == "appears":
+        check_appears(words, args[0], args[1:])
+    elif check == "matches":
+        check_matches(words, args[0])
     else:
         fail("unknown check " + check)
 

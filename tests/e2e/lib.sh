@@ -24,6 +24,28 @@ E2E_WORK="$(mktemp -d /tmp/tidemark-e2e.XXXXXX)"
 E2E_NAME="$(basename "$0" .sh)"
 mkdir -p "$TIDE_ARTIFACTS"
 
+# Qt starts each of its messages with its type and category, so that a
+# warning stands out from anything else the program prints. Every start of
+# the program gets this environment (a test that starts it itself passes
+# "${E2E_PROGRAM_ENV[@]}" to env): its own runtime folder, and Qt's
+# messages tagged and on stderr, never in a journal.
+E2E_QT_MESSAGE_PATTERN='[qt %{type}] %{category}: %{message}'
+E2E_PROGRAM_ENV=(XDG_RUNTIME_DIR="$E2E_WORK" QT_MESSAGE_PATTERN="$E2E_QT_MESSAGE_PATTERN" QT_FORCE_STDERR_LOGGING=1)
+
+# A Qt warning, critical or fatal message from the program fails the test
+# unless its first line, as "TYPE CATEGORY: MESSAGE", matches one of these
+# extended regular expressions whole: what the test machine makes Qt say,
+# not the program's fault.
+E2E_ALLOWED_WARNINGS=(
+)
+# A test that makes the program warn on purpose adds what it expects here
+# (in the same form) before it starts the program.
+E2E_EXPECTED_WARNINGS=()
+# The output of each start of the program (e2e_launch, e2e_watch_log),
+# checked when the program ends and when the test does.
+E2E_PROGRAM_LOGS=()
+E2E_WARNINGS_SHOWN=()
+
 # Window titles, as regular expressions for xdotool search.
 E2E_TITLE_MAIN='^Tidemarkpost [0-9]'
 E2E_TITLE_QUESTION='^Tidemarkpost$'      # the exit question and other message boxes
@@ -49,17 +71,43 @@ E2E_SETTINGS_BUTTON_Y=15
 E2E_TIMEOUT="${E2E_TIMEOUT:-20}"
 
 e2e_cleanup() {
-  local p
+  local rc=$? p warned=""
+  # Everything else ends before the display does: a program whose display
+  # goes first says that the X11 connection broke.
   for p in "${E2E_PIDS[@]:-}"; do
-    [ -n "$p" ] && kill "$p" 2>/dev/null || true
+    [ -n "$p" ] && [ "$p" != "${E2E_XVFB_PID:-}" ] && kill "$p" 2>/dev/null || true
   done
-  sleep 0.2
+  e2e_poll 5 e2e_all_ended || true
   for p in "${E2E_PIDS[@]:-}"; do
-    [ -n "$p" ] && kill -9 "$p" 2>/dev/null || true
+    [ -n "$p" ] && [ "$p" != "${E2E_XVFB_PID:-}" ] && kill -9 "$p" 2>/dev/null || true
   done
+  if [ -n "${E2E_XVFB_PID:-}" ]; then
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+    e2e_poll 2 e2e_display_ended || kill -9 "$E2E_XVFB_PID" 2>/dev/null || true
+  fi
+  # Every start's output is kept with the test's artifacts.
+  local kept="$TIDE_ARTIFACTS/$E2E_NAME.program-logs"
+  rm -rf "$kept"
+  if [ "${#E2E_PROGRAM_LOGS[@]}" -gt 0 ]; then
+    mkdir -p "$kept"
+    cp "${E2E_PROGRAM_LOGS[@]}" "$kept/" 2>/dev/null || true
+  fi
+  if ! e2e_check_warnings "${E2E_PROGRAM_LOGS[@]}"; then warned=1; fi
   rm -rf "$E2E_WORK"
+  if [ -n "$warned" ] && [ "$rc" = 0 ]; then
+    echo "FAIL: the program printed Qt messages the test does not expect" >&2
+    exit 1
+  fi
 }
 trap e2e_cleanup EXIT
+# Whether every process the test started but the display has ended.
+e2e_all_ended() {
+  local p
+  for p in "${E2E_PIDS[@]:-}"; do
+    [ -z "$p" ] || [ "$p" = "${E2E_XVFB_PID:-}" ] || ! kill -0 "$p" 2>/dev/null || return 1
+  done
+}
+e2e_display_ended() { ! kill -0 "$E2E_XVFB_PID" 2>/dev/null; }
 
 fail() {
   trap - ERR
@@ -84,7 +132,10 @@ fail() {
     done
   fi
   if [ -n "${E2E_WM_PID:-}" ] && ! kill -0 "$E2E_WM_PID" 2>/dev/null; then echo "--- openbox is not running" >&2; fi
-  if [ -s "$E2E_WORK/program.log" ]; then echo "--- program output:" >&2; cat "$E2E_WORK/program.log" >&2; fi
+  local log
+  for log in "${E2E_PROGRAM_LOGS[@]}"; do
+    if [ -s "$log" ]; then echo "--- program output ($(basename "$log")):" >&2; cat "$log" >&2; fi
+  done
   if [ -s "$E2E_WORK/pulse.log" ]; then echo "--- sound server output:" >&2; cat "$E2E_WORK/pulse.log" >&2; fi
   exit 1
 }
@@ -134,7 +185,8 @@ e2e_start_display() {
   # with it the keyboard map; the letters are put on keys while no other
   # client is connected, and openbox may end and be started again.
   Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
+  E2E_XVFB_PID=$!
+  E2E_PIDS+=($E2E_XVFB_PID)
   local num
   read -r -t 30 num <"$fifo" || fail "Xvfb did not start"
   export DISPLAY=":$num"
@@ -228,9 +280,58 @@ e2e_program_folder() {
   if [ -f "${TIDE_ALARM_WAV:-}" ]; then cp "$TIDE_ALARM_WAV" "$E2E_APP/alarm.wav"; fi
 }
 
+# e2e_watch_log FILE: the output of a start of the program that the test
+# made itself (with "${E2E_PROGRAM_ENV[@]}"); its Qt messages are checked
+# when the test ends.
+e2e_watch_log() { E2E_PROGRAM_LOGS+=("$1"); }
+
+# Prints the Qt warnings, criticals and fatal messages in the output that
+# are neither allowed nor expected, each with the lines after it up to Qt's
+# next message (the rest of a message of several lines).
+e2e_unexpected_warnings() {
+  local line message re whole showing=""
+  while IFS= read -r line || [ -n "$line" ]; do
+    if [[ $line == "[qt "* ]]; then
+      showing=""
+      [[ $line =~ ^\[qt\ (warning|critical|fatal)\]\ (.*) ]] || continue
+      message="${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+      for re in "${E2E_ALLOWED_WARNINGS[@]}" "${E2E_EXPECTED_WARNINGS[@]}"; do
+        whole="^($re)\$"
+        [[ $message =~ $whole ]] && continue 2
+      done
+      showing=1
+      printf '%s\n' "$line"
+    elif [ -n "$showing" ]; then
+      printf '  %s\n' "$line"
+    fi
+  done <"$1"
+}
+
+# e2e_check_warnings LOG...: returns 1, after printing them, when the logs
+# hold Qt messages no one expects. Each log is shown once.
+e2e_check_warnings() {
+  local log out shown status=0
+  for log in "$@"; do
+    [ -f "$log" ] || continue
+    for shown in "${E2E_WARNINGS_SHOWN[@]}"; do
+      [ "$shown" != "$log" ] || continue 2
+    done
+    out=$(e2e_unexpected_warnings "$log")
+    [ -n "$out" ] || continue
+    E2E_WARNINGS_SHOWN+=("$log")
+    printf -- '--- unexpected Qt messages in %s:\n%s\n' "$(basename "$log")" "$out" >&2
+    status=1
+  done
+  return "$status"
+}
+
 # Starts the program from its folder; extra arguments are env assignments.
+# Each start writes a log of its own; program.log is the latest.
 e2e_launch() {
-  (cd "$E2E_APP" && exec env XDG_RUNTIME_DIR="$E2E_WORK" "$@" ./tidemarkpost) >"$E2E_WORK/program.log" 2>&1 &
+  E2E_PROGRAM_LOG="$E2E_WORK/program-$((${#E2E_PROGRAM_LOGS[@]} + 1)).log"
+  e2e_watch_log "$E2E_PROGRAM_LOG"
+  ln -sfn "$(basename "$E2E_PROGRAM_LOG")" "$E2E_WORK/program.log"
+  (cd "$E2E_APP" && exec env "${E2E_PROGRAM_ENV[@]}" "$@" ./tidemarkpost) >"$E2E_PROGRAM_LOG" 2>&1 &
   E2E_PROGRAM_PID=$!
   E2E_PIDS+=($E2E_PROGRAM_PID)
 }
@@ -238,10 +339,12 @@ e2e_launch() {
 e2e_running() { kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; }
 e2e_not_running() { ! e2e_running; }
 
-# Waits until the program ends; fails after the timeout.
+# Waits until the program ends; fails after the timeout, or when it printed
+# a Qt message no one expects.
 e2e_wait_exit() {
   e2e_poll "${1:-$E2E_TIMEOUT}" e2e_not_running || fail "the program did not end"
   wait "$E2E_PROGRAM_PID" 2>/dev/null || true
+  e2e_check_warnings "${E2E_PROGRAM_LOG:-}" || fail "the program printed Qt messages the test does not expect"
 }
 
 # Prints the id of the first visible window whose title matches the regex;
@@ -516,3 +619,15 @@ e2e_stop_recording() {
 
 # Checks a recording: analyse_clip.py's options (lengths, bands, silence).
 e2e_analyse() { python3 "$E2E_DIR/analyse_clip.py" "$@"; }
+
+# e2e_cli ARGS...: the program's copy run as a command from a terminal
+# (`e2e_cli add TEXT`), beside a running copy or on its own; what it prints
+# lands in $E2E_WORK/cli.out and cli.err, and its exit code is returned. A
+# command that does not end is ended after a while (exit 124).
+e2e_cli() {
+  (cd "$E2E_APP" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 timeout 30 ./tidemarkpost "$@") \
+    >"$E2E_WORK/cli.out" 2>"$E2E_WORK/cli.err"
+}
+# The single-copy socket of the program folder: named from a hash of the
+# data file's real path, in the runtime folder.
+e2e_socket() { echo "$E2E_WORK/tidemarkpost-$(printf %s "$(realpath -m "$E2E_DAT")" | sha256sum | cut -c1-32)"; }

@@ -42,7 +42,8 @@ done
 before=$(snapshot)
 
 started=$(date +%s%N)
-(cd "$app" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 timeout 20 ./tidemarkpost) >"$E2E_WORK/second.log" 2>&1
+e2e_watch_log "$E2E_WORK/second.log"
+(cd "$app" && exec env "${E2E_PROGRAM_ENV[@]}" LC_ALL=sk_SK.UTF-8 timeout 20 ./tidemarkpost) >"$E2E_WORK/second.log" 2>&1
 rc=$?
 took=$(( ($(date +%s%N) - started) / 1000000 ))
 [ "$rc" = 0 ] || fail "the second copy ended with $rc: $(cat "$E2E_WORK/second.log")"
@@ -100,7 +101,8 @@ linked="$E2E_WORK/linked"
 mkdir "$linked"
 cp "$app/tidemarkpost" "$linked/"
 ln -s ../app/Tidemarkpost.dat "$linked/Tidemarkpost.dat"
-(cd "$linked" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 timeout 20 ./tidemarkpost) >"$E2E_WORK/linked.log" 2>&1 \
+e2e_watch_log "$E2E_WORK/linked.log"
+(cd "$linked" && exec env "${E2E_PROGRAM_ENV[@]}" LC_ALL=sk_SK.UTF-8 timeout 20 ./tidemarkpost) >"$E2E_WORK/linked.log" 2>&1 \
   || fail "the copy in the linked folder ended with $?: $(cat "$E2E_WORK/linked.log")"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended"
 [ "$(main_windows)" = 1 ] || fail "$(main_windows) main windows with a linked data file"
@@ -108,7 +110,8 @@ kill -0 "$first" 2>/dev/null || fail "the first copy ended"
 own="$E2E_WORK/own"
 mkdir "$own"
 cp "$app/tidemarkpost" "$own/"
-(cd "$own" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 ./tidemarkpost) >"$E2E_WORK/own.log" 2>&1 &
+e2e_watch_log "$E2E_WORK/own.log"
+(cd "$own" && exec env "${E2E_PROGRAM_ENV[@]}" LC_ALL=sk_SK.UTF-8 ./tidemarkpost) >"$E2E_WORK/own.log" 2>&1 &
 ownpid=$!
 E2E_PIDS+=($ownpid)
 e2e_poll "$E2E_TIMEOUT" main_windows_are 2 || fail "the copy with a data file of its own does not run beside"
@@ -154,8 +157,9 @@ during=$(open_files)
 main=$(e2e_wait_window '^Tidemarkpost [0-9]' 15) || fail "no main window"
 # The other window in front again, so that coming forward shows.
 [ -z "$focused" ] || e2e_activate "$cover"
-(cd "$app" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 timeout 20 ./tidemarkpost) >"$E2E_WORK/second.log" 2>&1 \
-  || fail "a second start under the flood ended with $?: $(cat "$E2E_WORK/second.log")"
+e2e_watch_log "$E2E_WORK/flooded.log"
+(cd "$app" && exec env "${E2E_PROGRAM_ENV[@]}" LC_ALL=sk_SK.UTF-8 timeout 20 ./tidemarkpost) >"$E2E_WORK/flooded.log" 2>&1 \
+  || fail "a second start under the flood ended with $?: $(cat "$E2E_WORK/flooded.log")"
 main=$(e2e_wait_window '^Tidemarkpost [0-9]') || fail "the program did not come forward under the flood"
 [ -z "$focused" ] || e2e_poll "$E2E_TIMEOUT" e2e_is_active "$main" || fail "the program came forward but is not active"
 e2e_screenshot flood

@@ -34,12 +34,14 @@ marked_checks=(--length 0.985 1.03
 
 # record NAME EXTRA_SECONDS PLAY_SOUND_ARGS...: records the sink while the
 # player runs, to $E2E_WORK/NAME.wav, and keeps the player's output in
-# NAME.log; both are kept with the test's artifacts.
+# NAME.log; both are kept with the test's artifacts. Its Qt messages, in
+# NAME.err, are checked like the program's.
 record() {
   local name="$1" extra="$2"
   shift 2
   e2e_start_recording "$E2E_WORK/$name.wav"
-  (cd "$clips" && exec env XDG_RUNTIME_DIR="$E2E_WORK" "${E2E_PULSE_ENV[@]}" "$player" "$@") >"$E2E_WORK/$name.log" \
+  e2e_watch_log "$E2E_WORK/$name.err"
+  (cd "$clips" && exec env "${E2E_PROGRAM_ENV[@]}" "${E2E_PULSE_ENV[@]}" "$player" "$@") >"$E2E_WORK/$name.log" 2>"$E2E_WORK/$name.err" \
     || { cat "$E2E_WORK/$name.log" >&2; fail "$name: play_sound failed"; }
   sleep "$extra"
   e2e_stop_recording

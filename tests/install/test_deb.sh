@@ -18,7 +18,8 @@ id="$TIDE_APP_ID"
 for f in usr/bin/tidemarkpost "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
   "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/16x16/apps/$id.png" \
   "usr/share/icons/hicolor/256x256/apps/$id.png" usr/share/tidemarkpost/alarm.wav \
-  usr/share/tidemarkpost/Slovensky.lng usr/share/doc/tidemarkpost/copyright usr/share/doc/tidemarkpost/changelog.gz; do
+  usr/share/tidemarkpost/Slovensky.lng usr/share/doc/tidemarkpost/copyright usr/share/doc/tidemarkpost/changelog.gz \
+  usr/share/man/man1/tidemarkpost.1.gz usr/share/bash-completion/completions/tidemarkpost; do
   grep -q " \./$f\$" <<<"$contents" || { echo "$contents" >&2; fail "the package lacks $f"; }
 done
 echo "ok: the package holds the installed files"

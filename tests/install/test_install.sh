@@ -39,7 +39,7 @@ id="$TIDE_APP_ID"
 
 expected=(bin/tidemarkpost "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$id.svg" share/tidemarkpost/alarm.wav share/tidemarkpost/Slovensky.lng
-  share/doc/tidemarkpost/copyright)
+  share/doc/tidemarkpost/copyright share/man/man1/tidemarkpost.1.gz share/bash-completion/completions/tidemarkpost)
 for size in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for f in "${expected[@]}"; do [ -s "$prefix/$f" ] || fail "not installed: $f"; done
 [ -x "$prefix/bin/tidemarkpost" ] || fail "the program is not executable"
@@ -58,6 +58,62 @@ exec_line=$(grep '^Exec=' "$prefix/share/applications/$id.desktop")
 [ "$exec_line" = 'Exec="'"${prefix//\$/\\\\\$}"'/bin/tidemarkpost"' ] || fail "desktop entry has $exec_line"
 pass "the desktop entry names the program by its path: $exec_line"
 
+# The manual page: gzip-compressed at the highest level, read by man without
+# a warning from groff at the widths a terminal has.
+man_page="$prefix/share/man/man1/tidemarkpost.1.gz"
+gzip -t "$man_page" || fail "the manual page is not gzip-compressed"
+for width in 60 80 132; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=$width man --warnings -E UTF-8 -l "$man_page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns at width $width: $warnings"
+done
+pass "the manual page reads without warnings"
+
+# The completion, loaded by a plain bash (without the bash-completion
+# package's helpers): a word at a time, what it offers.
+completion="$prefix/share/bash-completion/completions/tidemarkpost"
+complete_words() {
+  bash --norc --noprofile -c 'source "$1" || exit 1; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    _tidemarkpost; echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+}
+while IFS='|' read -r line offered; do
+  read -r -a words <<<"$line"
+  [ "${line: -1}" = " " ] && words+=("")
+  got=$(complete_words tidemarkpost "${words[@]}") || fail "the completion does not load"
+  [ "$got" = "$offered" ] || fail "completing 'tidemarkpost $line' offers '$got', not '$offered'"
+done <<'CASES'
+ |add list done undone delete show quit
+d|done delete
+-|--help --version
+add Call the bank --|--due --alarm
+add Call the bank --due 2026-12-20 --|--alarm
+add Call the bank --alarm 17 : 00 --|--due
+add Call the bank --due |
+add Call the bank --alarm 17 : |
+list --|--json --open --done --overdue --today
+list --today --|--json
+done 3 -|--text
+done 3 --text |
+add -- -|
+CASES
+pass "the completion offers the commands and each command's options"
+
+# What the program's help names, the manual page tells and the completion
+# offers: a command or option added to one and not the others fails here.
+help=$(env -u DISPLAY HOME="$E2E_WORK/help" XDG_DATA_HOME="$E2E_WORK/help/data" "$prefix/bin/tidemarkpost" --help) \
+  || fail "--help failed"
+commands=$(sed -n 's/^  \([a-z][a-z]*\)\b.*/\1/p' <<<"$help")
+options=$(grep '^  -' <<<"$help" | grep -o -- '--[a-z][a-z]*' | sort -u)
+[ -n "$commands" ] && [ -n "$options" ] || fail "no commands or options in the help: $help"
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$man_page")
+offered=" $(complete_words tidemarkpost "") $(complete_words tidemarkpost -)"
+for command in $commands; do offered+=" $(complete_words tidemarkpost "$command" -)"; done
+offered+=" "
+for word in $commands $options; do
+  grep -qE -- "(^|[^a-z-])$word([^a-z]|\$)" <<<"$manual" || fail "the manual page does not name $word"
+  [[ $offered == *" $word "* ]] || fail "the completion never offers $word (it offers$offered)"
+done
+pass "the manual page and the completion name every command and option of the help:" $commands $options
+
 # A person with no files yet starts it from the menu.
 step "starting a display"
 e2e_start_display 1024x768x24
@@ -66,8 +122,10 @@ data="$home/data"
 mkdir -p "$home"
 user_env=(HOME="$home" XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$E2E_WORK")
 step "gio launch"
-(cd "$home" && env "${user_env[@]}" timeout 30 gio launch "$prefix/share/applications/$id.desktop") \
-  >"$E2E_WORK/program.log" 2>&1 || fail "gio launch failed"
+E2E_PROGRAM_LOG="$E2E_WORK/installed.log"
+e2e_watch_log "$E2E_PROGRAM_LOG"
+(cd "$home" && env "${E2E_PROGRAM_ENV[@]}" "${user_env[@]}" timeout 30 gio launch "$prefix/share/applications/$id.desktop") \
+  >"$E2E_PROGRAM_LOG" 2>&1 || fail "gio launch failed"
 main=$(e2e_wait_window '^Tidemarkpost [0-9]' 30) || fail "no main window after gio launch"
 E2E_PROGRAM_PID=$(xdotool getwindowpid "$main") || fail "the window names no process"
 E2E_PIDS+=("$E2E_PROGRAM_PID")
@@ -89,7 +147,9 @@ solo="$E2E_WORK/solo"
 mkdir -p "$solo"
 cp "$prefix/bin/tidemarkpost" "$solo/"
 rm -rf "$data/Tidemarkpost"
-(cd "$home" && exec env "${user_env[@]}" "$solo/tidemarkpost") >"$E2E_WORK/program.log" 2>&1 &
+E2E_PROGRAM_LOG="$E2E_WORK/copy.log"
+e2e_watch_log "$E2E_PROGRAM_LOG"
+(cd "$home" && exec env "${E2E_PROGRAM_ENV[@]}" "${user_env[@]}" "$solo/tidemarkpost") >"$E2E_PROGRAM_LOG" 2>&1 &
 E2E_PROGRAM_PID=$!
 E2E_PIDS+=("$E2E_PROGRAM_PID")
 main=$(e2e_wait_window '^Tidemarkpost [0-9]' 30) || fail "no main window for the copy"

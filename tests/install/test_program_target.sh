@@ -13,7 +13,8 @@ build="$work/build"
 
 # Everything building the program target would run, its dependencies included.
 commands=$(ninja -C "$build" -t commands tidemarkpost)
-made=(alarm.wav Slovensky.lng)
+# gzip is given the manual page it compresses, not the .gz it makes.
+made=(alarm.wav Slovensky.lng packaging/man/tidemarkpost.1)
 for lng in "$TIDE_SOURCE"/i18n/*.lng; do made+=("$(basename "$lng")"); done
 for size in 16 22 24 32 48 64 128 256; do made+=("packaging/icons/$size/$TIDE_APP_ID.png"); done
 for f in "${made[@]}"; do

@@ -2,9 +2,10 @@
 // What a widget test puts around the program's windows: a program folder of
 // its own, the date and time formats, message boxes answered instead of
 // shown, the test clock given back, and warnings that fail the test.
-#include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "support/ProgramFolder.h"
+#include "testlib/FakeClock.h"
+#include "testlib/TestSupport.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QDir>
@@ -50,12 +51,12 @@ inline void quietOffscreenNotes()
 // Make one a member of the test object. While it lives: the program's files
 // go to a temporary folder, dates read 17.05.2024 and times 10:22:00, and
 // every message box is noted and answered (OK; an OK/Cancel question gets
-// `questionAnswer`). It puts the clock and the seams back as it goes.
+// `questionAnswer`). Its clock is the test's: it reads the system clock
+// until the test sets it. It puts the clock and the seams back as it goes.
 class ProgramFixture {
 public:
     ProgramFixture()
     {
-        SetProgramFolderForTests(m_folder.path());
         DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
         MessageBoxes::SetTestHook([this](const MessageBoxes::Request &r) {
             boxes << r;
@@ -67,8 +68,6 @@ public:
     ~ProgramFixture()
     {
         MessageBoxes::SetTestHook({});
-        Clock::reset();
-        SetProgramFolderForTests(QString());
     }
     ProgramFixture(const ProgramFixture &) = delete;
     ProgramFixture &operator=(const ProgramFixture &) = delete;
@@ -97,8 +96,10 @@ public:
     MessageBoxes::Result questionAnswer = MessageBoxes::Result::Ok;
     // Runs once, inside the next box, as a person acting while it is open.
     std::function<void()> whileBoxOpen;
+    FakeClock clock;
 
 private:
     QTemporaryDir m_folder;
+    TestSupport::ProgramFolderForTest m_programFolder{m_folder.path()};
 };
 }

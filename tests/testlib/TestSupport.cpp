@@ -1,5 +1,6 @@
 #include "testlib/TestSupport.h"
 #include "platform/TextCodec.h"
+#include "support/ProgramFolderSeam.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,4 +89,11 @@ ZoneForTest::~ZoneForTest()
         qunsetenv("TZ");
     tzset();
 }
+
+ProgramFolderForTest::ProgramFolderForTest(const QString &folder) : m_old(ProgramFolderOverride())
+{
+    SetProgramFolderOverride(folder);
+}
+
+ProgramFolderForTest::~ProgramFolderForTest() { SetProgramFolderOverride(m_old); }
 }

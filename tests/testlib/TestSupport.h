@@ -34,4 +34,16 @@ private:
     bool m_had;
     QByteArray m_old;
 };
+
+// The program folder is `folder` while this lives; then the one before.
+class ProgramFolderForTest {
+public:
+    explicit ProgramFolderForTest(const QString &folder);
+    ~ProgramFolderForTest();
+    ProgramFolderForTest(const ProgramFolderForTest &) = delete;
+    ProgramFolderForTest &operator=(const ProgramFolderForTest &) = delete;
+
+private:
+    QString m_old;
+};
 }

@@ -40,7 +40,7 @@ TaskRow task(const QString &text, const QString &due, bool done, const QString &
 Q_DECLARE_METATYPE(TaskRow)
 
 namespace {
-QAccessibleInterface *list() { return QAccessible::queryAccessibleInterface(Form1->ListView1); }
+QAccessibleInterface *list() { return QAccessible::queryAccessibleInterface(Form1()->ListView1); }
 QAccessibleInterface *iface(QObject *o) { return QAccessible::queryAccessibleInterface(o); }
 }
 
@@ -55,15 +55,15 @@ private slots:
         TestWindows::failOnWarnings();
         QVERIFY(m_fixture.isValid());
         m_fixture.startAfresh();
-        Clock::set(QDateTime(Today, QTime(10, 0)));
+        m_fixture.clock.set(QDateTime(Today, QTime(10, 0)));
         TestWindows::startMainWindow();
-        CreateDialogs();
+        TestWindows::createDialogs();
     }
 
     void cleanup()
     {
-        DestroyWindows();
-        Clock::reset();
+        TestWindows::destroyWindows();
+        m_fixture.clock.reset();
     }
 
     void aRowSpeaksAsOneLine_data()
@@ -92,7 +92,7 @@ private slots:
     {
         QFETCH(TaskRow, row);
         QFETCH(QString, line);
-        Form1->Tasks->replaceAll({row});
+        Form1()->Tasks->replaceAll({row});
         QAccessibleInterface *item = list()->child(0);
         QVERIFY(item);
         QCOMPARE(item->text(QAccessible::Name), line);
@@ -100,15 +100,15 @@ private slots:
         QVERIFY(item->state().checkable);
         QCOMPARE(bool(item->state().checked), row.Checked);
         QCOMPARE(item->actionInterface()->actionNames(), QStringList{u"toggle"_s});
-        QCOMPARE(item->parent()->object(), Form1->ListView1);
+        QCOMPARE(item->parent()->object(), Form1()->ListView1);
     }
 
     void theListHasOneItemPerRowAndNoColumns()
     {
-        Form1->Tasks->replaceAll({task(u"a"_s, {}, false), task(u"b"_s, u"18.05.2024"_s, false, u"18.05.2024"_s, u"08:00:00"_s),
+        Form1()->Tasks->replaceAll({task(u"a"_s, {}, false), task(u"b"_s, u"18.05.2024"_s, false, u"18.05.2024"_s, u"08:00:00"_s),
                                   task(u"c"_s, {}, true)});
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
         QAccessibleInterface *view = list();
         QCOMPARE(view->role(), QAccessible::List);
         QCOMPARE(view->childCount(), 3);
@@ -124,62 +124,62 @@ private slots:
         }
         QVERIFY(!view->child(3));
         // A removed row takes its item with it; the rest follow their rows.
-        Form1->RemoveRow(0);
+        QVERIFY(Core().DeleteTask(Form1()->Tasks->id(0)));
         QCOMPARE(view->childCount(), 2);
         QVERIFY(view->child(0)->text(QAccessible::Name).startsWith(u"b, "_s));
     }
 
     void theNamesOfTheWindowListAndToolBar()
     {
-        QCOMPARE(iface(Form1)->role(), QAccessible::Window);
+        QCOMPARE(iface(Form1())->role(), QAccessible::Window);
         QCOMPARE(list()->text(QAccessible::Name), u"Zoznam úloh"_s);
-        QCOMPARE(iface(Form1->ToolBar1)->text(QAccessible::Name), u"Panel nástrojov"_s);
+        QCOMPARE(iface(Form1()->ToolBar1)->text(QAccessible::Name), u"Panel nástrojov"_s);
     }
 
     void spaceAClickAndTheActionTickARow()
     {
-        Form1->Tasks->replaceAll({task(u"Call home"_s, u"18.05.2024"_s, false)});
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        TaskListView *view = Form1->ListView1;
+        Form1()->Tasks->replaceAll({task(u"Call home"_s, u"18.05.2024"_s, false)});
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        TaskListView *view = Form1()->ListView1;
         view->setFocus();
-        view->setCurrentIndex(Form1->Tasks->index(0, 0));
+        view->setCurrentIndex(Form1()->Tasks->index(0, 0));
         QAccessibleInterface *item = list()->child(0);
         const QString undone = u"Call home, termín 18.05.2024"_s;
         const QString done = u"Call home, hotová, termín 18.05.2024"_s;
 
         QTest::keyClick(view, Qt::Key_Space);
-        QVERIFY(Form1->Rows().row(0).Checked);
+        QVERIFY(Form1()->Tasks->row(0).Checked);
         QVERIFY(item->state().checked);
         QCOMPARE(item->text(QAccessible::Name), done);
 
         item->actionInterface()->doAction(u"toggle"_s);
-        QVERIFY(!Form1->Rows().row(0).Checked);
+        QVERIFY(!Form1()->Tasks->row(0).Checked);
         QVERIFY(!item->state().checked);
         QCOMPARE(item->text(QAccessible::Name), undone);
 
-        const QRect cell = view->visualRect(Form1->Tasks->index(0, 0));
+        const QRect cell = view->visualRect(Form1()->Tasks->index(0, 0));
         QStyleOptionViewItem option;
         option.initFrom(view);
         option.rect = cell;
         option.features = QStyleOptionViewItem::HasCheckIndicator;
         const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
-        QVERIFY(Form1->Rows().row(0).Checked);
+        QVERIFY(Form1()->Tasks->row(0).Checked);
         QVERIFY(item->state().checked);
         QCOMPARE(item->text(QAccessible::Name), done);
     }
 
     void theFocusedItemIsTheCurrentRow()
     {
-        Form1->Tasks->replaceAll({task(u"first"_s, {}, false), task(u"second"_s, u"10.05.2024"_s, false)});
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        Form1->activateWindow();
-        Form1->ListView1->setFocus();
-        QTRY_VERIFY(Form1->ListView1->hasFocus());
-        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
-        QTest::keyClick(Form1->ListView1, Qt::Key_Down);
+        Form1()->Tasks->replaceAll({task(u"first"_s, {}, false), task(u"second"_s, u"10.05.2024"_s, false)});
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        Form1()->activateWindow();
+        Form1()->ListView1->setFocus();
+        QTRY_VERIFY(Form1()->ListView1->hasFocus());
+        Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(0, 0));
+        QTest::keyClick(Form1()->ListView1, Qt::Key_Down);
         QAccessibleInterface *focused = list()->focusChild();
         QVERIFY(focused);
         QCOMPARE(focused->text(QAccessible::Name), u"second, po termíne, termín 10.05.2024"_s);
@@ -203,40 +203,40 @@ private slots:
         QFETCH(QString, termin);
         QFETCH(QString, text);
         QFETCH(QString, announcement);
-        Settings.AlarmSound = false;
-        AlarmBox->HandOver = {0, termin, text};
-        AlarmBox->show();
-        QCOMPARE(iface(AlarmBox)->text(QAccessible::Description), announcement);
-        QCOMPARE(iface(AlarmBox->PotvrdBtn)->text(QAccessible::Description), announcement);
-        QCOMPARE(iface(AlarmBox->Label2)->text(QAccessible::Name), u"Úloha"_s);
-        AlarmBox->done(QDialog::Rejected);
+        Core().SetAlarmSound(false);
+        AlarmBox()->HandOver = {NoTask, termin, text};
+        AlarmBox()->show();
+        QCOMPARE(iface(AlarmBox())->text(QAccessible::Description), announcement);
+        QCOMPARE(iface(AlarmBox()->PotvrdBtn)->text(QAccessible::Description), announcement);
+        QCOMPARE(iface(AlarmBox()->Label2)->text(QAccessible::Name), u"Úloha"_s);
+        AlarmBox()->done(QDialog::Rejected);
     }
 
-    void theDeleteQuestionNamesTheSelectedTask()
+    void theDeleteQuestionNamesItsTask()
     {
-        Form1->Tasks->replaceAll({task(u"Call home"_s, u"18.05.2024"_s, false), task(u"Read"_s, {}, false)});
+        Form1()->Tasks->replaceAll({task(u"Call home"_s, u"18.05.2024"_s, false), task(u"Read"_s, {}, false)});
         for (int row : {0, 1}) {
-            Form1->ListView1->setCurrentIndex(Form1->Tasks->index(row, 0));
-            const TaskRow &r = Form1->Rows().row(row);
-            DelBox->HandOver.DeleteText = TextCodec::decode(r.SubItems[0]) + u" - "_s + TextCodec::decode(r.Caption);
-            DelBox->show();
+            DelBox()->HandOver.Task = Form1()->Tasks->id(row);
+            const TaskRow &r = Form1()->Tasks->row(row);
+            DelBox()->HandOver.DeleteText = TextCodec::decode(r.SubItems[0]) + u" - "_s + TextCodec::decode(r.Caption);
+            DelBox()->show();
             const QString want = row == 0 ? u"Naozaj vymazať úlohu? termín 18.05.2024, Call home"_s
                                           : u"Naozaj vymazať úlohu? Read"_s;
-            QCOMPARE(iface(DelBox)->text(QAccessible::Description), want);
-            QCOMPARE(iface(DelBox->OKBtn)->text(QAccessible::Description), want);
-            QCOMPARE(iface(DelBox->Label2)->text(QAccessible::Name), u"Úloha"_s);
-            DelBox->reject();
+            QCOMPARE(iface(DelBox())->text(QAccessible::Description), want);
+            QCOMPARE(iface(DelBox()->OKBtn)->text(QAccessible::Description), want);
+            QCOMPARE(iface(DelBox()->Label2)->text(QAccessible::Name), u"Úloha"_s);
+            DelBox()->reject();
         }
     }
 
     void theEditorsFieldsAreLabelledAndNamedApart()
     {
-        NewBox->HandOver.DialogMode = DialogMode::New;
-        NewBox->show();
-        const QList<QPair<QWidget *, QLabel *>> fields{{NewBox->Edit1, NewBox->Label1},
-                                                      {NewBox->DateTimePicker1, NewBox->Label2},
-                                                      {NewBox->DateTimePicker2, NewBox->Label3},
-                                                      {NewBox->DateTimePicker3, NewBox->Label4}};
+        NewBox()->HandOver.DialogMode = DialogMode::New;
+        NewBox()->show();
+        const QList<QPair<QWidget *, QLabel *>> fields{{NewBox()->Edit1, NewBox()->Label1},
+                                                      {NewBox()->DateTimePicker1, NewBox()->Label2},
+                                                      {NewBox()->DateTimePicker2, NewBox()->Label3},
+                                                      {NewBox()->DateTimePicker3, NewBox()->Label4}};
         QStringList names;
         for (const auto &[field, label] : fields) {
             QAccessibleInterface *f = iface(field);
@@ -247,22 +247,22 @@ private slots:
             QVERIFY2(labelled, qPrintable(names.last()));
         }
         QCOMPARE(names, (QStringList{u"Úloha"_s, u"Termín, Dátum"_s, u"Alarm, Dátum"_s, u"Alarm, Čas"_s}));
-        NewBox->reject();
+        NewBox()->reject();
     }
 
     void aPickersValueFollowsItsText()
     {
-        NewBox->HandOver.DialogMode = DialogMode::New;
-        NewBox->show();
-        for (QDateTimeEdit *picker : {static_cast<QDateTimeEdit *>(NewBox->DateTimePicker1),
-                                      static_cast<QDateTimeEdit *>(NewBox->DateTimePicker3)}) {
+        NewBox()->HandOver.DialogMode = DialogMode::New;
+        NewBox()->show();
+        for (QDateTimeEdit *picker : {static_cast<QDateTimeEdit *>(NewBox()->DateTimePicker1),
+                                      static_cast<QDateTimeEdit *>(NewBox()->DateTimePicker3)}) {
             QAccessibleInterface *p = iface(picker);
             QCOMPARE(p->role(), QAccessible::SpinBox);
             QCOMPARE(p->text(QAccessible::Value), picker->text());
             QCOMPARE(p->textInterface()->text(0, p->textInterface()->characterCount()), picker->text());
             // The day, or the minute of the day.
             const auto number = [picker] {
-                return picker == NewBox->DateTimePicker3 ? double(picker->time().msecsSinceStartOfDay() / 60000)
+                return picker == NewBox()->DateTimePicker3 ? double(picker->time().msecsSinceStartOfDay() / 60000)
                                                          : double(picker->date().toJulianDay());
             };
             QCOMPARE(p->valueInterface()->currentValue().toDouble(), number());
@@ -273,7 +273,7 @@ private slots:
             QCOMPARE(p->text(QAccessible::Value), picker->text());
             QVERIFY(p->actionInterface()->actionNames().contains(QAccessibleActionInterface::decreaseAction()));
         }
-        NewBox->reject();
+        NewBox()->reject();
     }
 };
 

@@ -1,13 +1,11 @@
 // The alarm dialog: what a showing puts up, the two answers and the keys that
 // give them, the title-bar close, the amount's spin buttons and failures.
 #include "testlib/Windows.h"
-#include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
 #include "widgets/TUpDown.h"
 #include "dialogs/Alarm.h"
 #include "alarms/AlarmSchedule.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "widgets/MessageBoxes.h"
@@ -42,13 +40,15 @@ TaskRow makeRow(const QString &text, const QString &termin, const QString &alarm
     return row;
 }
 
-QString subText(int row, TaskRow::SubText which) { return TextCodec::decode(Form1->Tasks->row(row).SubItems.at(which)); }
+QString subText(int row, TaskRow::SubText which) { return TextCodec::decode(Form1()->Tasks->row(row).SubItems.at(which)); }
 
+// Each item as "row@moment", the row being where the task it names stands now.
 QStringList schedule()
 {
     QStringList items;
-    for (const AlarmItem &item : Form1->Alarmy->Alarms())
-        items << item.Name + QLatin1Char('@') + item.Time.toString(Qt::ISODate);
+    for (const AlarmItem &item : Form1()->Alarmy->Alarms())
+        items << QString::number(Form1()->Tasks->indexOf(item.Name.toULongLong())) + QLatin1Char('@')
+                     + item.Time.toString(Qt::ISODate);
     return items;
 }
 
@@ -73,15 +73,15 @@ class TestAlarmBox : public QObject {
     int openAndDo(const std::function<void()> &act)
     {
         bool leftOpen = false;
-        QTimer::singleShot(0, AlarmBox, [&] {
-            if (QTest::qWaitForWindowActive(AlarmBox))
+        QTimer::singleShot(0, AlarmBox(), [&] {
+            if (QTest::qWaitForWindowActive(AlarmBox()))
                 act();
-            if (AlarmBox->isVisible()) {
+            if (AlarmBox()->isVisible()) {
                 leftOpen = true;
-                AlarmBox->done(QDialog::Rejected);
+                AlarmBox()->done(QDialog::Rejected);
             }
         });
-        const int result = AlarmBox->exec();
+        const int result = AlarmBox()->exec();
         return leftOpen ? -1 : result;
     }
 
@@ -106,7 +106,7 @@ class TestAlarmBox : public QObject {
     {
         for (int i = 0; i < m_rowsBefore.size(); ++i)
             if (i != AlarmedRow)
-                QVERIFY2(Form1->Tasks->row(i) == m_rowsBefore.at(i), qPrintable(QString::number(i)));
+                QVERIFY2(Form1()->Tasks->row(i) == m_rowsBefore.at(i), qPrintable(QString::number(i)));
     }
 
 private slots:
@@ -115,44 +115,44 @@ private slots:
         QVERIFY(m_fixture.isValid());
         // The offscreen platform cannot raise windows and says so at every showing.
         TestWindows::quietOffscreenNotes();
-        Form1 = new TForm1;
-        AlarmBox = new TAlarmBox(*Form1);
+        TestWindows::startMainWindow();
+        TestWindows::createDialogs();
     }
 
     void cleanupTestCase()
     {
-        DestroyWindows();
+        TestWindows::destroyWindows();
     }
 
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(m_now);
-        Form1->Tasks->replaceAll({
+        m_fixture.clock.set(m_now);
+        Form1()->Tasks->replaceAll({
             makeRow(QStringLiteral("Pay the rent"), QStringLiteral("10.03.2024"), QStringLiteral("15.03.2024"),
                     QStringLiteral("09:00:00"), TaskRow::BellYellow),
             makeRow(QStringLiteral("Call the plumber"), QStringLiteral("20.03.2024"), QStringLiteral("16.03.2024"),
                     QStringLiteral("08:30:00"), TaskRow::BellYellow),
             makeRow(QStringLiteral("Water the plants"), QString(), QString(), QString(), TaskRow::NoAlarm),
         });
-        Form1->RebuildAlarms();
-        m_rowsBefore = Form1->Tasks->rows();
+        Core().RebuildAlarms();
+        m_rowsBefore = Form1()->Tasks->rows();
         m_scheduleBefore = schedule();
 
-        AlarmBox->HandOver.AlarmRow = AlarmedRow;
-        AlarmBox->HandOver.AlarmTermin = QStringLiteral("20.03.2024");
-        AlarmBox->HandOver.AlarmText = QStringLiteral("Call the plumber");
-        Settings.AlarmSound = false;
-        AlarmBox->Edit1->setText(QStringLiteral("5"));
+        AlarmBox()->HandOver.AlarmTask = Form1()->Tasks->id(AlarmedRow);
+        AlarmBox()->HandOver.AlarmTermin = QStringLiteral("20.03.2024");
+        AlarmBox()->HandOver.AlarmText = QStringLiteral("Call the plumber");
+        Core().SetAlarmSound(false);
+        AlarmBox()->Edit1->setText(QStringLiteral("5"));
         m_fixture.boxes.clear();
         QFile::remove(ProgramFolder() + ErrorLog::FileName);
     }
 
     void cleanup()
     {
-        if (AlarmBox->isVisible())
-            AlarmBox->done(QDialog::Rejected);
-        Clock::reset();
+        if (AlarmBox()->isVisible())
+            AlarmBox()->done(QDialog::Rejected);
+        m_fixture.clock.reset();
     }
 
     void showsTheTaskAsPlainText_data()
@@ -170,44 +170,44 @@ private slots:
     {
         QFETCH(QString, termin);
         QFETCH(QString, text);
-        AlarmBox->HandOver.AlarmTermin = termin;
-        AlarmBox->HandOver.AlarmText = text;
-        AlarmBox->show();
-        QCOMPARE(AlarmBox->Label1->text(), termin);
-        QCOMPARE(AlarmBox->Label2->toPlainText(), text);
+        AlarmBox()->HandOver.AlarmTermin = termin;
+        AlarmBox()->HandOver.AlarmText = text;
+        AlarmBox()->show();
+        QCOMPARE(AlarmBox()->Label1->text(), termin);
+        QCOMPARE(AlarmBox()->Label2->toPlainText(), text);
         // Markup taken as such would be narrower than its brackets written out.
-        QVERIFY(AlarmBox->Label1->sizeHint().width()
-                >= QFontMetrics(AlarmBox->Label1->font()).horizontalAdvance(termin));
+        QVERIFY(AlarmBox()->Label1->sizeHint().width()
+                >= QFontMetrics(AlarmBox()->Label1->font()).horizontalAdvance(termin));
     }
 
     void eachShowingResetsUnitKeepsAmountAndCentres()
     {
-        AlarmBox->Edit1->setText(QStringLiteral("7"));
-        AlarmBox->ComboBox1->setCurrentIndex(4);
-        AlarmBox->move(3, 4);
-        AlarmBox->show();
-        QVERIFY(QTest::qWaitForWindowActive(AlarmBox));
+        AlarmBox()->Edit1->setText(QStringLiteral("7"));
+        AlarmBox()->ComboBox1->setCurrentIndex(4);
+        AlarmBox()->move(3, 4);
+        AlarmBox()->show();
+        QVERIFY(QTest::qWaitForWindowActive(AlarmBox()));
 
-        QCOMPARE(AlarmBox->ComboBox1->currentIndex(), 0);
-        QCOMPARE(AlarmBox->Edit1->text(), QStringLiteral("7"));
-        QCOMPARE(QApplication::focusWidget(), AlarmBox->PotvrdBtn);
-        QVERIFY(AlarmBox->windowFlags() & Qt::WindowStaysOnTopHint);
-        const QPoint centre = AlarmBox->screen()->geometry().center();
-        QVERIFY2((AlarmBox->frameGeometry().center() - centre).manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("dialog at %1,%2").arg(AlarmBox->x()).arg(AlarmBox->y())));
+        QCOMPARE(AlarmBox()->ComboBox1->currentIndex(), 0);
+        QCOMPARE(AlarmBox()->Edit1->text(), QStringLiteral("7"));
+        QCOMPARE(QApplication::focusWidget(), AlarmBox()->PotvrdBtn);
+        QVERIFY(AlarmBox()->windowFlags() & Qt::WindowStaysOnTopHint);
+        const QPoint centre = AlarmBox()->screen()->geometry().center();
+        QVERIFY2((AlarmBox()->frameGeometry().center() - centre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("dialog at %1,%2").arg(AlarmBox()->x()).arg(AlarmBox()->y())));
     }
 
     void datedLineIsNotClippedNorOverlapped()
     {
-        AlarmBox->show();
-        const QRect date = AlarmBox->Label1->geometry();
-        QVERIFY(date.height() >= QFontMetrics(AlarmBox->Label1->font()).height());
-        QVERIFY(AlarmBox->Label2->y() > date.bottom());
-        const QRect client = AlarmBox->rect();
-        for (QWidget *w : {static_cast<QWidget *>(AlarmBox->Label2), static_cast<QWidget *>(AlarmBox->GroupBox1),
-                           static_cast<QWidget *>(AlarmBox->PosunBtn), static_cast<QWidget *>(AlarmBox->PotvrdBtn)})
+        AlarmBox()->show();
+        const QRect date = AlarmBox()->Label1->geometry();
+        QVERIFY(date.height() >= QFontMetrics(AlarmBox()->Label1->font()).height());
+        QVERIFY(AlarmBox()->Label2->y() > date.bottom());
+        const QRect client = AlarmBox()->rect();
+        for (QWidget *w : {static_cast<QWidget *>(AlarmBox()->Label2), static_cast<QWidget *>(AlarmBox()->GroupBox1),
+                           static_cast<QWidget *>(AlarmBox()->PosunBtn), static_cast<QWidget *>(AlarmBox()->PotvrdBtn)})
             QVERIFY2(client.contains(w->geometry()), w->metaObject()->className());
-        QVERIFY(AlarmBox->GroupBox1->geometry().bottom() < AlarmBox->PotvrdBtn->y());
+        QVERIFY(AlarmBox()->GroupBox1->geometry().bottom() < AlarmBox()->PotvrdBtn->y());
     }
 
     void keysAnswerTheAlarm_data()
@@ -230,14 +230,14 @@ private slots:
         QFETCH(QString, focus);
         QFETCH(int, key);
         QFETCH(Answer, answer);
-        QWidget *target = focus == QLatin1String("confirm") ? static_cast<QWidget *>(AlarmBox->PotvrdBtn)
-                          : focus == QLatin1String("amount") ? static_cast<QWidget *>(AlarmBox->Edit1)
-                          : focus == QLatin1String("unit")   ? static_cast<QWidget *>(AlarmBox->ComboBox1)
-                                                             : static_cast<QWidget *>(AlarmBox->PosunBtn);
+        QWidget *target = focus == QLatin1String("confirm") ? static_cast<QWidget *>(AlarmBox()->PotvrdBtn)
+                          : focus == QLatin1String("amount") ? static_cast<QWidget *>(AlarmBox()->Edit1)
+                          : focus == QLatin1String("unit")   ? static_cast<QWidget *>(AlarmBox()->ComboBox1)
+                                                             : static_cast<QWidget *>(AlarmBox()->PosunBtn);
 
         QCOMPARE(openAndDo([&] { press(target, Qt::Key(key)); }), int(QDialog::Accepted));
 
-        const TaskRow &row = Form1->Tasks->row(AlarmedRow);
+        const TaskRow &row = Form1()->Tasks->row(AlarmedRow);
         QCOMPARE(row.Caption, m_rowsBefore.at(AlarmedRow).Caption);
         QCOMPARE(row.SubItems.at(TaskRow::Termin), m_rowsBefore.at(AlarmedRow).SubItems.at(TaskRow::Termin));
         QCOMPARE(row.Checked, false);
@@ -256,18 +256,18 @@ private slots:
 
     void confirmClearsOnlyTheAlarmAndDoesNotRebuild()
     {
-        TaskRow done = Form1->Tasks->row(AlarmedRow);
+        TaskRow done = Form1()->Tasks->row(AlarmedRow);
         done.Checked = true;
         done.ImageIndex = TaskRow::BellGrey;
-        Form1->Tasks->setRow(AlarmedRow, done);
+        Form1()->Tasks->setRow(AlarmedRow, done);
 
-        QCOMPARE(openAndDo([] { AlarmBox->PotvrdBtn->click(); }), int(QDialog::Accepted));
+        QCOMPARE(openAndDo([] { AlarmBox()->PotvrdBtn->click(); }), int(QDialog::Accepted));
 
         TaskRow expected = done;
         expected.SubItems[TaskRow::AlarmDate].clear();
         expected.SubItems[TaskRow::AlarmTime].clear();
         expected.ImageIndex = TaskRow::NoAlarm;
-        QCOMPARE(Form1->Tasks->row(AlarmedRow), expected);
+        QCOMPARE(Form1()->Tasks->row(AlarmedRow), expected);
         verifyOtherRowsKept();
         // The schedule drops the fired alarm itself; a rebuild here would
         // have dropped the now clear row's item.
@@ -294,34 +294,34 @@ private slots:
         QFETCH(QString, time);
 
         QCOMPARE(openAndDo([&] {
-                     AlarmBox->Edit1->setText(amount);
-                     AlarmBox->ComboBox1->setCurrentIndex(unit);
-                     AlarmBox->PosunBtn->click();
+                     AlarmBox()->Edit1->setText(amount);
+                     AlarmBox()->ComboBox1->setCurrentIndex(unit);
+                     AlarmBox()->PosunBtn->click();
                  }),
                  int(QDialog::Accepted));
 
         TaskRow expected = m_rowsBefore.at(AlarmedRow);
         expected.SubItems[TaskRow::AlarmDate] = TextCodec::encode(date);
         expected.SubItems[TaskRow::AlarmTime] = TextCodec::encode(time);
-        QCOMPARE(Form1->Tasks->row(AlarmedRow), expected);
+        QCOMPARE(Form1()->Tasks->row(AlarmedRow), expected);
         verifyOtherRowsKept();
 
         const QDateTime moment(QDate::fromString(date, QStringLiteral("dd.MM.yyyy")),
                                QTime::fromString(time, QStringLiteral("HH:mm:ss")));
         bool scheduled = false;
-        for (const AlarmItem &item : Form1->Alarmy->Alarms())
-            scheduled |= item.Name == QString::number(AlarmedRow) && item.Time == moment;
+        for (const AlarmItem &item : Form1()->Alarmy->Alarms())
+            scheduled |= item.Name == QString::number(Form1()->Tasks->id(AlarmedRow)) && item.Time == moment;
         QVERIFY2(scheduled, qPrintable(schedule().join(QLatin1Char(' '))));
-        QVERIFY(Form1->Alarmy->Active());
+        QVERIFY(Form1()->Alarmy->Active());
         QCOMPARE(errorBoxes(), 0);
     }
 
     void amountCarriesOverToTheNextAlarm()
     {
         QCOMPARE(openAndDo([] {
-                     AlarmBox->Edit1->setText(QStringLiteral("7"));
-                     AlarmBox->ComboBox1->setCurrentIndex(1);
-                     press(AlarmBox->PotvrdBtn, Qt::Key_Escape);
+                     AlarmBox()->Edit1->setText(QStringLiteral("7"));
+                     AlarmBox()->ComboBox1->setCurrentIndex(1);
+                     press(AlarmBox()->PotvrdBtn, Qt::Key_Escape);
                  }),
                  int(QDialog::Accepted));
         QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), QStringLiteral("17:17:00"));
@@ -329,8 +329,8 @@ private slots:
         // The next alarm offers 7 again, counted in minutes.
         QString amountShown;
         QCOMPARE(openAndDo([&] {
-                     amountShown = AlarmBox->Edit1->text();
-                     press(AlarmBox->PotvrdBtn, Qt::Key_Escape);
+                     amountShown = AlarmBox()->Edit1->text();
+                     press(AlarmBox()->PotvrdBtn, Qt::Key_Escape);
                  }),
                  int(QDialog::Accepted));
         QCOMPARE(amountShown, QStringLiteral("7"));
@@ -358,20 +358,20 @@ private slots:
         QStringList scheduleWhileOpen;
         int boxesWhileOpen = -1;
         QCOMPARE(openAndDo([&] {
-                     AlarmBox->Edit1->setText(amount);
-                     AlarmBox->ComboBox1->setCurrentIndex(unit);
-                     press(AlarmBox->PotvrdBtn, Qt::Key_Escape);
-                     stayed = AlarmBox->isVisible();
-                     told = AlarmBox->BadAmount->isVisible();
-                     amountSelected = AlarmBox->focusWidget() == AlarmBox->Edit1
-                                      && AlarmBox->Edit1->selectedText() == amount;
-                     rowsWhileOpen = Form1->Tasks->rows();
+                     AlarmBox()->Edit1->setText(amount);
+                     AlarmBox()->ComboBox1->setCurrentIndex(unit);
+                     press(AlarmBox()->PotvrdBtn, Qt::Key_Escape);
+                     stayed = AlarmBox()->isVisible();
+                     told = AlarmBox()->BadAmount->isVisible();
+                     amountSelected = AlarmBox()->focusWidget() == AlarmBox()->Edit1
+                                      && AlarmBox()->Edit1->selectedText() == amount;
+                     rowsWhileOpen = Form1()->Tasks->rows();
                      scheduleWhileOpen = schedule();
                      boxesWhileOpen = errorBoxes();
-                     QTest::keyClicks(AlarmBox->Edit1, QStringLiteral("2"));
-                     told = told && !AlarmBox->BadAmount->isVisible();
-                     AlarmBox->ComboBox1->setCurrentIndex(0);
-                     AlarmBox->PosunBtn->click();
+                     QTest::keyClicks(AlarmBox()->Edit1, QStringLiteral("2"));
+                     told = told && !AlarmBox()->BadAmount->isVisible();
+                     AlarmBox()->ComboBox1->setCurrentIndex(0);
+                     AlarmBox()->PosunBtn->click();
                  }),
                  int(QDialog::Accepted));
         QVERIFY2(stayed, "the window closed");
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(rowsWhileOpen, m_rowsBefore);
         QCOMPARE(scheduleWhileOpen, m_scheduleBefore);
         QCOMPARE(boxesWhileOpen, 0);
-        QCOMPARE(AlarmBox->BadAmount->text(), Texts::Builtin(TextId::AlarmBadAmount));
+        QCOMPARE(AlarmBox()->BadAmount->text(), Texts::Builtin(TextId::AlarmBadAmount));
 
         QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), QStringLiteral("10:19:00"));
         verifyOtherRowsKept();
@@ -391,14 +391,14 @@ private slots:
     void rebuildAfterSnoozeLeavesOutOnlyAnUnreadableAlarm()
     {
         // An alarm text that reads in no form; it came in after the start.
-        TaskRow stale = Form1->Tasks->row(0);
+        TaskRow stale = Form1()->Tasks->row(0);
         stale.SubItems[TaskRow::AlarmDate] = "2024-13-15";
-        Form1->Tasks->setRow(0, stale);
+        Form1()->Tasks->setRow(0, stale);
 
-        QCOMPARE(openAndDo([] { AlarmBox->PosunBtn->click(); }), int(QDialog::Accepted));
+        QCOMPARE(openAndDo([] { AlarmBox()->PosunBtn->click(); }), int(QDialog::Accepted));
 
         QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), QStringLiteral("10:22:00"));
-        QVERIFY(Form1->Alarmy->Active());
+        QVERIFY(Form1()->Alarmy->Active());
         QCOMPARE(schedule(), QStringList{QStringLiteral("1@2024-03-14T10:22:00")});
         QTRY_COMPARE(m_fixture.boxesSaying(Texts::Builtin(TextId::UnreadableDates).arg(1)), 1);
         QCOMPARE(errorBoxes(), 1);
@@ -420,21 +420,21 @@ private slots:
     void answeringKeepsTheWindowForTheNextAlarm()
     {
         QFETCH(bool, confirm);
-        AlarmBox->Prepare();
-        const WId window = AlarmBox->internalWinId();
+        AlarmBox()->Prepare();
+        const WId window = AlarmBox()->internalWinId();
         QVERIFY(window != 0);
-        QSignalSpy finished(AlarmBox, &QDialog::finished);
-        QSignalSpy accepted(AlarmBox, &QDialog::accepted);
-        QPushButton *button = confirm ? AlarmBox->PotvrdBtn : AlarmBox->PosunBtn;
+        QSignalSpy finished(AlarmBox(), &QDialog::finished);
+        QSignalSpy accepted(AlarmBox(), &QDialog::accepted);
+        QPushButton *button = confirm ? AlarmBox()->PotvrdBtn : AlarmBox()->PosunBtn;
         QCOMPARE(openAndDo([&] { button->click(); }), int(QDialog::Accepted));
-        QVERIFY(!AlarmBox->isVisible());
+        QVERIFY(!AlarmBox()->isVisible());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QCOMPARE(accepted.count(), 1);
-        QCOMPARE(AlarmBox->internalWinId(), window);
+        QCOMPARE(AlarmBox()->internalWinId(), window);
 
         QCOMPARE(openAndDo([] {}), -1);   // shown again in the same window, then closed by the helper
-        QCOMPARE(AlarmBox->internalWinId(), window);
+        QCOMPARE(AlarmBox()->internalWinId(), window);
     }
 
     // Closed by its frame the window snoozes by what it shows, or by the
@@ -455,12 +455,12 @@ private slots:
         QFETCH(int, unit);
         QFETCH(QString, time);
         QCOMPARE(openAndDo([&] {
-                     AlarmBox->Edit1->setText(amount);
-                     AlarmBox->ComboBox1->setCurrentIndex(unit);
-                     AlarmBox->close();
+                     AlarmBox()->Edit1->setText(amount);
+                     AlarmBox()->ComboBox1->setCurrentIndex(unit);
+                     AlarmBox()->close();
                  }),
                  int(QDialog::Accepted));
-        QVERIFY(!AlarmBox->isVisible());
+        QVERIFY(!AlarmBox()->isVisible());
         QCOMPARE(subText(AlarmedRow, TaskRow::AlarmDate), QStringLiteral("14.03.2024"));
         QCOMPARE(subText(AlarmedRow, TaskRow::AlarmTime), time);
         verifyOtherRowsKept();
@@ -471,19 +471,19 @@ private slots:
 
     void tabVisitsConfirmAmountUnitSnooze()
     {
-        AlarmBox->show();
-        QVERIFY(QTest::qWaitForWindowActive(AlarmBox));
+        AlarmBox()->show();
+        QVERIFY(QTest::qWaitForWindowActive(AlarmBox()));
         // Every answer hides the window rather than closing it; the offscreen
         // platform then keeps it the focus window and does not activate the
         // widgets anew when it is shown again.
-        QApplication::setActiveWindow(AlarmBox);
-        QCOMPARE(QApplication::focusWidget(), AlarmBox->PotvrdBtn);
+        QApplication::setActiveWindow(AlarmBox());
+        QCOMPARE(QApplication::focusWidget(), AlarmBox()->PotvrdBtn);
         QList<QWidget *> visited;
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << QApplication::focusWidget();
         }
-        const QList<QWidget *> expected = {AlarmBox->Edit1, AlarmBox->ComboBox1, AlarmBox->PosunBtn, AlarmBox->PotvrdBtn};
+        const QList<QWidget *> expected = {AlarmBox()->Edit1, AlarmBox()->ComboBox1, AlarmBox()->PosunBtn, AlarmBox()->PotvrdBtn};
         QCOMPARE(visited, expected);
     }
 
@@ -507,26 +507,26 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, steps);
         QFETCH(QString, expected);
-        AlarmBox->show();
-        AlarmBox->Edit1->setText(text);
-        QToolButton *button = steps > 0 ? AlarmBox->UpDown1->upButton : AlarmBox->UpDown1->downButton;
+        AlarmBox()->show();
+        AlarmBox()->Edit1->setText(text);
+        QToolButton *button = steps > 0 ? AlarmBox()->UpDown1->upButton : AlarmBox()->UpDown1->downButton;
         for (int i = 0; i < qAbs(steps); ++i)
             QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(AlarmBox->Edit1->text(), expected);
+        QCOMPARE(AlarmBox()->Edit1->text(), expected);
     }
 
     void arrowKeysStepFromTheLastNumberOverText()
     {
-        AlarmBox->show();
-        QVERIFY(QTest::qWaitForWindowActive(AlarmBox));
-        AlarmBox->Edit1->setText(QStringLiteral("8"));
-        press(AlarmBox->Edit1, Qt::Key_Up);
-        QCOMPARE(AlarmBox->Edit1->text(), QStringLiteral("9"));
-        AlarmBox->Edit1->setText(QStringLiteral("abc"));
-        QTest::keyClick(AlarmBox->Edit1, Qt::Key_Up);
-        QCOMPARE(AlarmBox->Edit1->text(), QStringLiteral("10"));
-        QTest::keyClick(AlarmBox->Edit1, Qt::Key_Down);
-        QCOMPARE(AlarmBox->Edit1->text(), QStringLiteral("9"));
+        AlarmBox()->show();
+        QVERIFY(QTest::qWaitForWindowActive(AlarmBox()));
+        AlarmBox()->Edit1->setText(QStringLiteral("8"));
+        press(AlarmBox()->Edit1, Qt::Key_Up);
+        QCOMPARE(AlarmBox()->Edit1->text(), QStringLiteral("9"));
+        AlarmBox()->Edit1->setText(QStringLiteral("abc"));
+        QTest::keyClick(AlarmBox()->Edit1, Qt::Key_Up);
+        QCOMPARE(AlarmBox()->Edit1->text(), QStringLiteral("10"));
+        QTest::keyClick(AlarmBox()->Edit1, Qt::Key_Down);
+        QCOMPARE(AlarmBox()->Edit1->text(), QStringLiteral("9"));
     }
 
     void soundFollowsTheSettings_data()
@@ -544,18 +544,18 @@ private slots:
         QFETCH(bool, sound);
         QFETCH(QString, fileName);
         QFETCH(int, requests);
-        Settings.AlarmSound = sound;
-        Settings.AlarmSoundFile = QStringLiteral("chime.wav");
-        AlarmBox->WavePlayer1.FileName = QStringLiteral("untouched");
-        QSignalSpy ended(&AlarmBox->WavePlayer1, &WavePlayer::finished);
-        AlarmBox->show();
-        QCOMPARE(AlarmBox->WavePlayer1.FileName, fileName.contains(u'%') ? fileName.arg(ProgramFolder()) : fileName);
+        Core().SetAlarmSound(sound);
+        Core().SetAlarmSoundFile(QStringLiteral("chime.wav"));
+        AlarmBox()->WavePlayer1.FileName = QStringLiteral("untouched");
+        QSignalSpy ended(&AlarmBox()->WavePlayer1, &WavePlayer::finished);
+        AlarmBox()->show();
+        QCOMPARE(AlarmBox()->WavePlayer1.FileName, fileName.contains(u'%') ? fileName.arg(ProgramFolder()) : fileName);
         // Every request ends in `finished`, played or not (there may be no
         // sound server here); none may come when the sound is off.
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), requests, 10000);
         QTest::qWait(50);
         QCOMPARE(ended.count(), requests);
-        AlarmBox->WavePlayer1.Stop();
+        AlarmBox()->WavePlayer1.Stop();
     }
 };
 

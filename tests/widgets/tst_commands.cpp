@@ -1,6 +1,5 @@
 // The main window's commands as the user reaches them: toolbar buttons, the
 // list's popup menu and its shortcut keys, the tray menu and double-clicks.
-#include "settings/CurrentSettings.h"
 #include "testlib/TestSupport.h"
 #include "testlib/Windows.h"
 #include "dialogs/Alarm.h"
@@ -10,7 +9,6 @@
 #include <QPushButton>
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "i18n/Texts.h"
@@ -60,8 +58,8 @@ Opened whatOpens(const std::function<void()> &act)
         if (!dialog)
             return;
         if (!seen.dialog)
-            seen = {dialog, dialog->windowTitle(), DialogModeName(NewBox->HandOver.DialogMode), NewBox->HandOver.EditText,
-                    NewBox->HandOver.EditTermin, DelBox->HandOver.DeleteText};
+            seen = {dialog, dialog->windowTitle(), DialogModeName(NewBox()->HandOver.DialogMode), NewBox()->HandOver.EditText,
+                    NewBox()->HandOver.EditTermin, DelBox()->HandOver.DeleteText};
         dialog->reject();
     });
     poll.start();
@@ -72,7 +70,7 @@ Opened whatOpens(const std::function<void()> &act)
 // The open in-place editor of the list, if any.
 QLineEdit *inPlaceEditor()
 {
-    for (QLineEdit *editor : Form1->ListView1->viewport()->findChildren<QLineEdit *>())
+    for (QLineEdit *editor : Form1()->ListView1->viewport()->findChildren<QLineEdit *>())
         if (editor->isVisible())
             return editor;
     return nullptr;
@@ -91,31 +89,31 @@ class TestCommands : public QObject {
 
     TestWindows::ProgramFixture m_fixture;
 
-    QPoint rowCentre(int row) const { return Form1->ListView1->visualRect(Form1->Tasks->index(row, 0)).center(); }
+    QPoint rowCentre(int row) const { return Form1()->ListView1->visualRect(Form1()->Tasks->index(row, 0)).center(); }
 
     // Opens a popup menu the way the user does and clicks its entry.
     void clickMenuEntry(QMenu *menu, QAction *entry)
     {
-        if (menu == Form1->PopupMenu1) {
+        if (menu == Form1()->PopupMenu1) {
             // Through the window, as the platform delivers it, so the right
             // button makes a context menu request.
-            const QPoint below = Form1->ListView1->viewport()->mapTo(Form1, rowCentre(2) + QPoint(0, 40));
-            QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, below);
+            const QPoint below = Form1()->ListView1->viewport()->mapTo(Form1(), rowCentre(2) + QPoint(0, 40));
+            QTest::mouseClick(Form1()->windowHandle(), Qt::RightButton, {}, below);
         } else
-            menu->popup(Form1->mapToGlobal(QPoint(10, 10)));
+            menu->popup(Form1()->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
     }
 
     void clickButton(QAction *button)
     {
-        QTest::mouseClick(Form1->ToolBar1->widgetForAction(button), Qt::LeftButton);
+        QTest::mouseClick(Form1()->ToolBar1->widgetForAction(button), Qt::LeftButton);
     }
 
     // The commands by the names the tables use.
     void fire(const QString &command)
     {
-        TForm1 *f = Form1;
+        TForm1 *f = Form1();
         const std::map<QString, std::function<void()>> commands = {
             {u"Ctrl+N"_s, [f] { QTest::keyClick(f->ListView1, Qt::Key_N, Qt::ControlModifier); }},
             {u"Ctrl+E"_s, [f] { QTest::keyClick(f->ListView1, Qt::Key_E, Qt::ControlModifier); }},
@@ -150,31 +148,31 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_fixture.isValid());
-        Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        m_fixture.clock.set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         TestWindows::startMainWindow();
-        CreateDialogs();
+        TestWindows::createDialogs();
         // The exit question is always refused: the test program goes on.
         m_fixture.questionAnswer = MessageBoxes::Result::Cancel;
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1()));
     }
 
     void cleanupTestCase()
     {
-        DestroyWindows();
+        TestWindows::destroyWindows();
     }
 
     // Three undated and dated tasks, none selected, the focus in the list.
     void init()
     {
         TestWindows::failOnWarnings();
-        Form1->Tasks->replaceAll({task(u"Prvá"_s), task(u"Druhá <b>úloha</b>"_s, u"20.05.2024"_s), task(u"Tretia"_s)});
-        Form1->RebuildAlarms();
-        Form1->ListView1->clearSelection();
+        Form1()->Tasks->replaceAll({task(u"Prvá"_s), task(u"Druhá <b>úloha</b>"_s, u"20.05.2024"_s), task(u"Tretia"_s)});
+        Core().RebuildAlarms();
+        Form1()->ListView1->clearSelection();
         m_fixture.boxes.clear();
-        Form1->activateWindow();
-        Form1->ListView1->setFocus();
-        QTRY_VERIFY(Form1->ListView1->hasFocus());
+        Form1()->activateWindow();
+        Form1()->ListView1->setFocus();
+        QTRY_VERIFY(Form1()->ListView1->hasFocus());
     }
 
     void surfaces_data()
@@ -226,10 +224,10 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(int, x);
 
-        QToolBar *bar = Form1->ToolBar1;
+        QToolBar *bar = Form1()->ToolBar1;
         const QList<QAction *> entries = surface == u"toolbar"_s  ? bar->actions()
-                                         : surface == u"list menu"_s ? Form1->PopupMenu1->actions()
-                                                                     : Form1->PopupMenuTray->actions();
+                                         : surface == u"list menu"_s ? Form1()->PopupMenu1->actions()
+                                                                     : Form1()->PopupMenuTray->actions();
         QCOMPARE(entries.size(), 8);
         QAction *a = entries.at(position);
         QCOMPARE(a->isSeparator(), text == u"-"_s);
@@ -274,18 +272,22 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, currentRow);
         if (currentRow)
-            Form1->ListView1->selectionModel()->setCurrentIndex(Form1->Tasks->index(1, 0), QItemSelectionModel::NoUpdate);
-        QCOMPARE(Form1->ListView1->selectedRow(), -1);
-        const QString before = Messages.NonSelectTaskText;
-        Messages.NonSelectTaskText = u"Nothing selected (language file)"_s;   // the current text, not the built-in one
+            Form1()->ListView1->selectionModel()->setCurrentIndex(Form1()->Tasks->index(1, 0), QItemSelectionModel::NoUpdate);
+        QCOMPARE(Form1()->ListView1->selectedRow(), -1);
+        // The text of the language in force, not the built-in one.
+        const TextEntry &e = Texts::Entry(TextId::NonSelectTask);
+        TestSupport::writeFile(m_fixture.filePath(u"Marked.lng"_s),
+                               '[' + e.section.toUtf8() + "]\n" + e.key.toUtf8() + "=Nothing selected (language file)\n");
+        const QString before = Core().Settings().Language;
+        Core().ChooseLanguage(u"Marked"_s);
         const Opened opened = whatOpens([&] { fire(command); });
-        Messages.NonSelectTaskText = before;
+        Core().ChooseLanguage(before);
 
         QCOMPARE(opened.dialog, nullptr);
         QCOMPARE(m_fixture.boxes.size(), 1);
         QCOMPARE(m_fixture.boxes[0].text, u"Nothing selected (language file)"_s);
         QCOMPARE(m_fixture.boxes[0].buttons, MessageBoxes::Buttons::Ok);
-        QCOMPARE(Form1->Tasks->count(), 3);
+        QCOMPARE(Form1()->Tasks->count(), 3);
     }
 
     void commandsOpenTheirWindow_data()
@@ -326,14 +328,14 @@ private slots:
         if (selected >= 0)
             TestWindows::selectRow(selected);
         // Left over from an earlier edit: new mode must not take them.
-        NewBox->HandOver.EditText = u"stale"_s;
-        NewBox->HandOver.DialogMode = mode == u"new"_s ? DialogMode::Edit : DialogMode::New;
+        NewBox()->HandOver.EditText = u"stale"_s;
+        NewBox()->HandOver.DialogMode = mode == u"new"_s ? DialogMode::Edit : DialogMode::New;
 
         const Opened opened = whatOpens([&] { fire(command); });
         QVERIFY2(opened.dialog, "nothing opened");
         QCOMPARE(QString::fromLatin1(opened.dialog->metaObject()->className()), window);
         QVERIFY(m_fixture.boxes.isEmpty());
-        QCOMPARE(Form1->Tasks->count(), 3);
+        QCOMPARE(Form1()->Tasks->count(), 3);
         if (window == u"TNewBox"_s) {
             QCOMPARE(opened.mode, mode);
             if (mode == u"edit"_s) {
@@ -343,7 +345,7 @@ private slots:
             } else {
                 QCOMPARE(opened.title, Texts::Builtin(TextId::NewTitle));
                 QCOMPARE(opened.editText, u"stale"_s);   // kept, only not shown
-                QCOMPARE(NewBox->Edit1->toPlainText(), QString());
+                QCOMPARE(NewBox()->Edit1->toPlainText(), QString());
             }
         } else if (window == u"TDelBox"_s) {
             QCOMPARE(opened.deleteText, u"20.05.2024 - Druhá <b>úloha</b>"_s);
@@ -355,8 +357,8 @@ private slots:
     void clickOnEmptySpaceDropsTheSelection()
     {
         TestWindows::selectRow(1);
-        QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(2) + QPoint(0, 40));
-        QCOMPARE(Form1->ListView1->selectedRow(), -1);
+        QTest::mouseClick(Form1()->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(2) + QPoint(0, 40));
+        QCOMPARE(Form1()->ListView1->selectedRow(), -1);
     }
 
     // The first click of a double-click on the selected row would start the
@@ -365,16 +367,16 @@ private slots:
     void doubleClickLeavesNoInPlaceEditor()
     {
         TestWindows::selectRow(1);
-        QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        QTest::mouseClick(Form1()->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1));
         QTest::qWait(QApplication::doubleClickInterval() + 100);   // the plain click edits in place, as the list does
         QVERIFY(inPlaceEditor());
         QTest::keyClick(inPlaceEditor(), Qt::Key_Escape);
         QTRY_VERIFY(!inPlaceEditor());
 
         const Opened opened = whatOpens([&] {
-            QTest::mouseDClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1));
+            QTest::mouseDClick(Form1()->ListView1->viewport(), Qt::LeftButton, {}, rowCentre(1));
         });
-        QVERIFY(opened.dialog == NewBox);
+        QVERIFY(opened.dialog == NewBox());
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         QVERIFY(!inPlaceEditor());
     }
@@ -391,9 +393,9 @@ private slots:
         QFETCH(QString, command);
         fire(command);
         QCOMPARE(m_fixture.boxes.size(), 1);
-        QCOMPARE(m_fixture.boxes[0].text, Messages.ExitAppText + u" Tidemarkpost?"_s);
+        QCOMPARE(m_fixture.boxes[0].text, Core().Messages().ExitAppText + u" Tidemarkpost?"_s);
         QCOMPARE(m_fixture.boxes[0].buttons, MessageBoxes::Buttons::OkCancel);
-        QVERIFY(Form1->isVisible());   // Cancel kept it
+        QVERIFY(Form1()->isVisible());   // Cancel kept it
     }
 
     // After a delete nothing is selected, wherever the deleted row stood, so
@@ -410,33 +412,33 @@ private slots:
     void deleteLeavesNothingSelected()
     {
         QFETCH(int, row);
-        Form1->ListView1->selectionModel()->setCurrentIndex(Form1->Tasks->index(row, 0),
+        Form1()->ListView1->selectionModel()->setCurrentIndex(Form1()->Tasks->index(row, 0),
                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         bool confirmed = false;
         QTimer poll;
         poll.setInterval(5);
         connect(&poll, &QTimer::timeout, [&] {
-            if (QApplication::activeModalWidget() == DelBox && !confirmed) {
+            if (QApplication::activeModalWidget() == DelBox() && !confirmed) {
                 confirmed = true;
-                QTest::keyClick(DelBox, Qt::Key_Return);
+                QTest::keyClick(DelBox(), Qt::Key_Return);
             }
         });
         poll.start();
         fire(u"Del"_s);
         poll.stop();
         QVERIFY(confirmed);
-        QCOMPARE(Form1->Tasks->count(), 2);
-        QCOMPARE(Form1->ListView1->selectedRow(), -1);
+        QCOMPARE(Form1()->Tasks->count(), 2);
+        QCOMPARE(Form1()->ListView1->selectedRow(), -1);
 
         // The offscreen platform does not give the focus back by itself.
-        Form1->activateWindow();
-        Form1->ListView1->setFocus();
-        QTRY_VERIFY(Form1->ListView1->hasFocus());
+        Form1()->activateWindow();
+        Form1()->ListView1->setFocus();
+        QTRY_VERIFY(Form1()->ListView1->hasFocus());
         const Opened opened = whatOpens([&] { fire(u"Del"_s); });
         QCOMPARE(opened.dialog, nullptr);
         QCOMPARE(m_fixture.boxes.size(), 1);
-        QCOMPARE(m_fixture.boxes[0].text, Messages.NonSelectTaskText);
-        QCOMPARE(Form1->Tasks->count(), 2);
+        QCOMPARE(m_fixture.boxes[0].text, Core().Messages().NonSelectTaskText);
+        QCOMPARE(Form1()->Tasks->count(), 2);
     }
 
     // While a task text is edited in place the keys are the editor's.
@@ -456,8 +458,8 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, textAfter);
         TestWindows::selectRow(0);
-        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(0, 0));
-        QTest::keyClick(Form1->ListView1, Qt::Key_F2);
+        Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(0, 0));
+        QTest::keyClick(Form1()->ListView1, Qt::Key_F2);
         QLineEdit *editor = inPlaceEditor();
         QVERIFY(editor);
         QCOMPARE(QApplication::focusWidget(), editor);
@@ -469,8 +471,8 @@ private slots:
         QCOMPARE(editor->text(), textAfter);
         QTest::keyClick(editor, Qt::Key_Escape);
         QTRY_VERIFY(!inPlaceEditor());
-        QCOMPARE(Form1->Tasks->count(), 3);
-        QCOMPARE(TextCodec::decode(Form1->Tasks->row(0).Caption), u"Prvá"_s);
+        QCOMPARE(Form1()->Tasks->count(), 3);
+        QCOMPARE(TextCodec::decode(Form1()->Tasks->row(0).Caption), u"Prvá"_s);
     }
 
     // A click on the selected row opens the in-place editor a moment later;
@@ -479,9 +481,9 @@ private slots:
     // meant for the list once the dialog is gone).
     void inPlaceEditorStaysShutWhileACommandsDialogIsOpen()
     {
-        TaskListView *list = Form1->ListView1;
+        TaskListView *list = Form1()->ListView1;
         list->selectRow(1);
-        TestWindows::whileModal(NewBox, [] { Form1->EditSelectedTask(); }, [list] {
+        TestWindows::whileModal(NewBox(), [] { Form1()->EditSelectedTask(); }, [list] {
             list->edit(list->currentIndex());   // as the click's delayed edit does
             QVERIFY(!inPlaceEditor());
         });
@@ -515,30 +517,30 @@ private slots:
         QList<Row> rows;
         for (int i = 0; i < 40; ++i)
             rows << task(u"Úloha %1"_s.arg(i, 2, 10, QLatin1Char('0')), u"20.05.2024"_s);
-        Form1->Tasks->replaceAll(rows);
-        TaskListView *list = Form1->ListView1;
+        Form1()->Tasks->replaceAll(rows);
+        TaskListView *list = Form1()->ListView1;
         scrolledDown ? list->scrollToBottom() : list->scrollToTop();
         if (editRow >= 0)
             list->selectRow(editRow);   // as a click on it
 
         const QString text = u"Zmenená úloha"_s;
-        TestWindows::whileModal(NewBox, [editRow] { editRow >= 0 ? Form1->EditSelectedTask() : Form1->NewTask(); }, [&] {
-            NewBox->Edit1->setPlainText(text);
-            NewBox->GroupBox1->setCheckBoxChecked(!due.isEmpty());
+        TestWindows::whileModal(NewBox(), [editRow] { editRow >= 0 ? Form1()->EditSelectedTask() : Form1()->NewTask(); }, [&] {
+            NewBox()->Edit1->setPlainText(text);
+            NewBox()->GroupBox1->setCheckBoxChecked(!due.isEmpty());
             if (!due.isEmpty())
-                NewBox->DateTimePicker1->setDate(DateTexts::StrToDate(due));
-            NewBox->OKBtn->click();
+                NewBox()->DateTimePicker1->setDate(DateTexts::StrToDate(due));
+            NewBox()->OKBtn->click();
         });
-        QCOMPARE(Form1->Tasks->count(), editRow >= 0 ? 40 : 41);
+        QCOMPARE(Form1()->Tasks->count(), editRow >= 0 ? 40 : 41);
         int row = -1;
-        for (int i = 0; i < Form1->Tasks->count(); ++i)
-            if (TextCodec::decode(Form1->Tasks->row(i).Caption) == text)
+        for (int i = 0; i < Form1()->Tasks->count(); ++i)
+            if (TextCodec::decode(Form1()->Tasks->row(i).Caption) == text)
                 row = i;
         QVERIFY(row >= 0);
-        QCOMPARE(Form1->SelectedRow(), row);
+        QCOMPARE(Form1()->ListView1->selectedRow(), row);
         QCOMPARE(list->currentIndex().row(), row);
-        QTRY_VERIFY2(list->viewport()->rect().contains(list->visualRect(Form1->Tasks->index(row, 0))),
-                     qPrintable(u"row %1 at %2"_s.arg(row).arg(list->visualRect(Form1->Tasks->index(row, 0)).y())));
+        QTRY_VERIFY2(list->viewport()->rect().contains(list->visualRect(Form1()->Tasks->index(row, 0))),
+                     qPrintable(u"row %1 at %2"_s.arg(row).arg(list->visualRect(Form1()->Tasks->index(row, 0)).y())));
     }
 };
 

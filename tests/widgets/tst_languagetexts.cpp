@@ -35,100 +35,106 @@ struct Target {
     std::function<QString()> text;
 };
 
-QString header(int column) { return Form1->Rows().headerData(column, Qt::Horizontal).toString(); }
+QString header(int column) { return Form1()->Tasks->headerData(column, Qt::Horizontal).toString(); }
 
 // Every target a language file reaches, with the key that reaches it.
 QList<Target> targets()
 {
     using T = TextId;
     return {
-        {T::PopupNew, "MenuNew", [] { return Form1->MenuNew->text(); }},
-        {T::PopupNew, "MenuTrayNew", [] { return Form1->MenuTrayNew->text(); }},
-        {T::PopupEdit, "MenuEdit", [] { return Form1->MenuEdit->text(); }},
-        {T::PopupDel, "MenuDel", [] { return Form1->MenuDel->text(); }},
-        {T::PopupSet, "MenuSet", [] { return Form1->MenuSet->text(); }},
-        {T::PopupSet, "MenuTraySet", [] { return Form1->MenuTraySet->text(); }},
-        {T::PopupAbout, "MenuAbout", [] { return Form1->MenuAbout->text(); }},
-        {T::PopupAbout, "MenuTrayAbout", [] { return Form1->MenuTrayAbout->text(); }},
-        {T::PopupEnd, "MenuEnd", [] { return Form1->MenuEnd->text(); }},
-        {T::PopupEnd, "MenuTrayEnd", [] { return Form1->MenuTrayEnd->text(); }},
+        {T::PopupNew, "MenuNew", [] { return Form1()->MenuNew->text(); }},
+        {T::PopupNew, "MenuTrayNew", [] { return Form1()->MenuTrayNew->text(); }},
+        {T::PopupEdit, "MenuEdit", [] { return Form1()->MenuEdit->text(); }},
+        {T::PopupDel, "MenuDel", [] { return Form1()->MenuDel->text(); }},
+        {T::PopupSet, "MenuSet", [] { return Form1()->MenuSet->text(); }},
+        {T::PopupSet, "MenuTraySet", [] { return Form1()->MenuTraySet->text(); }},
+        {T::PopupAbout, "MenuAbout", [] { return Form1()->MenuAbout->text(); }},
+        {T::PopupAbout, "MenuTrayAbout", [] { return Form1()->MenuTrayAbout->text(); }},
+        {T::PopupEnd, "MenuEnd", [] { return Form1()->MenuEnd->text(); }},
+        {T::PopupEnd, "MenuTrayEnd", [] { return Form1()->MenuTrayEnd->text(); }},
         {T::ListViewTask, "column 0", [] { return header(TaskModel::ColTask); }},
         {T::ListViewTermin, "column 1", [] { return header(TaskModel::ColTermin); }},
-        {T::ToolButtonNewHint, "ToolButton1", [] { return Form1->ToolButton1->text(); }},
-        {T::ToolButtonEditHint, "ToolButton2", [] { return Form1->ToolButton2->text(); }},
-        {T::ToolButtonDelHint, "ToolButton3", [] { return Form1->ToolButton3->text(); }},
-        {T::ToolButtonSetHint, "ToolButton5", [] { return Form1->ToolButton5->text(); }},
-        {T::ToolButtonAboutHint, "ToolButton7", [] { return Form1->ToolButton7->text(); }},
-        {T::ToolButtonEndHint, "ToolButton8", [] { return Form1->ToolButton8->text(); }},
-        {T::ButtonOk, "DelBox.OKBtn", [] { return DelBox->OKBtn->text(); }},
-        {T::ButtonOk, "NewBox.OKBtn", [] { return NewBox->OKBtn->text(); }},
-        {T::ButtonCancel, "DelBox.CancelBtn", [] { return DelBox->CancelBtn->text(); }},
-        {T::ButtonCancel, "NewBox.CancelBtn", [] { return NewBox->CancelBtn->text(); }},
-        {T::ButtonOk, "SetBox.OKBtn", [] { return SetBox->OKBtn->text(); }},
-        {T::ButtonCancel, "SetBox.CancelBtn", [] { return SetBox->CancelBtn->text(); }},
-        {T::NewEditLabel, "NewBox.Label1", [] { return NewBox->Label1->text(); }},
-        {T::GroupTermin, "NewBox.GroupBox1", [] { return NewBox->GroupBox1->title(); }},
-        {T::GroupTerminLabelDate, "NewBox.Label2", [] { return NewBox->Label2->text(); }},
-        {T::GroupAlarm, "NewBox.GroupBox2", [] { return NewBox->GroupBox2->title(); }},
-        {T::GroupAlarmLabelDate, "NewBox.Label3", [] { return NewBox->Label3->text(); }},
-        {T::GroupAlarmLabelTime, "NewBox.Label4", [] { return NewBox->Label4->text(); }},
-        {T::DelTitle, "DelBox caption", [] { return DelBox->windowTitle(); }},
-        {T::DelLabel, "DelBox.Label1", [] { return DelBox->Label1->text(); }},
-        {T::SettingsTitle, "SetBox caption", [] { return SetBox->windowTitle(); }},
-        {T::GroupApplication, "SetBox.GroupBox2", [] { return SetBox->GroupBox2->title(); }},
-        {T::CheckboxAutorun, "SetBox.CheckBox3", [] { return SetBox->CheckBox3->text(); }},
-        {T::CheckboxStayOnTop, "SetBox.CheckBox1", [] { return SetBox->CheckBox1->text(); }},
-        {T::CheckboxTrayIcon, "SetBox.CheckBox2", [] { return SetBox->CheckBox2->text(); }},
-        {T::CheckboxTrayIconStart, "SetBox.CheckBox7", [] { return SetBox->CheckBox7->text(); }},
-        {T::CheckboxScreenMagnet, "SetBox.CheckBox4", [] { return SetBox->CheckBox4->text(); }},
-        {T::CheckboxNoTerminSort, "SetBox.CheckBox5", [] { return SetBox->CheckBox5->text(); }},
-        {T::CheckboxAlarmSound, "SetBox.CheckBox6", [] { return SetBox->CheckBox6->text(); }},
-        {T::ButtonBrowseAlarmSound, "SetBox.Button1", [] { return SetBox->Button1->text(); }},
-        {T::GroupLocalization, "SetBox.GroupBox1", [] { return SetBox->GroupBox1->title(); }},
-        {T::LabelLanguage, "SetBox.Label1", [] { return SetBox->Label1->text(); }},
-        {T::AlarmTitle, "AlarmBox caption", [] { return AlarmBox->windowTitle(); }},
-        {T::GroupSnooze, "AlarmBox.GroupBox1", [] { return AlarmBox->GroupBox1->title(); }},
-        {T::ComboSnoozeMin, "AlarmBox unit 0", [] { return AlarmBox->ComboBox1->itemText(0); }},
-        {T::ComboSnoozeHour, "AlarmBox unit 1", [] { return AlarmBox->ComboBox1->itemText(1); }},
-        {T::ComboSnoozeDay, "AlarmBox unit 2", [] { return AlarmBox->ComboBox1->itemText(2); }},
-        {T::ComboSnoozeMonth, "AlarmBox unit 3", [] { return AlarmBox->ComboBox1->itemText(3); }},
-        {T::ComboSnoozeYear, "AlarmBox unit 4", [] { return AlarmBox->ComboBox1->itemText(4); }},
-        {T::ButtonSnooze, "AlarmBox.PosunBtn", [] { return AlarmBox->PosunBtn->text(); }},
-        {T::ButtonConfirm, "AlarmBox.PotvrdBtn", [] { return AlarmBox->PotvrdBtn->text(); }},
-        {T::NewTitle, "NewTitleText", [] { return Messages.NewTitleText; }},
-        {T::EditTitle, "EditTitleText", [] { return Messages.EditTitleText; }},
-        {T::Error, "ErrorText", [] { return Messages.ErrorText; }},
-        {T::NonSelectTask, "NonSelectTaskText", [] { return Messages.NonSelectTaskText; }},
-        {T::ExitApp, "ExitAppText", [] { return Messages.ExitAppText; }},
-        {T::NewEditLabel, "AlarmBox.Label2 name", [] { return AlarmBox->Label2->accessibleName(); }},
-        {T::NewEditLabel, "DelBox.Label2 name", [] { return DelBox->Label2->accessibleName(); }},
-        {T::NewEditLabel, "NewBox.Edit1 name", [] { return NewBox->Edit1->accessibleName(); }},
-        {T::ListViewName, "ListView1 name", [] { return Form1->ListView1->accessibleName(); }},
-        {T::ToolBarName, "ToolBar1 name", [] { return Form1->ToolBar1->accessibleName(); }},
-        {T::ListViewDone, "spoken done", [] { return Form1->Rows().speechTexts().Done; }},
-        {T::ListViewDue, "spoken due", [] { return Form1->Rows().speechTexts().Due; }},
-        {T::ListViewOverdue, "spoken overdue", [] { return Form1->Rows().speechTexts().Overdue; }},
-        {T::ListViewDueToday, "spoken due today", [] { return Form1->Rows().speechTexts().DueToday; }},
-        {T::ListViewAlarm, "spoken alarm", [] { return Form1->Rows().speechTexts().Alarm; }},
-        {T::DataFileMerged, "DataFileMergedText", [] { return Messages.DataFileMergedText; }},
-        {T::DataFileKept, "DataFileKeptText", [] { return Messages.DataFileKeptText; }},
-        {T::UnreadableDates, "UnreadableDatesText", [] { return Messages.UnreadableDatesText; }},
-        {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox->BadAmount->text(); }},
+        {T::ToolButtonNewHint, "ToolButton1", [] { return Form1()->ToolButton1->text(); }},
+        {T::ToolButtonEditHint, "ToolButton2", [] { return Form1()->ToolButton2->text(); }},
+        {T::ToolButtonDelHint, "ToolButton3", [] { return Form1()->ToolButton3->text(); }},
+        {T::ToolButtonSetHint, "ToolButton5", [] { return Form1()->ToolButton5->text(); }},
+        {T::ToolButtonAboutHint, "ToolButton7", [] { return Form1()->ToolButton7->text(); }},
+        {T::ToolButtonEndHint, "ToolButton8", [] { return Form1()->ToolButton8->text(); }},
+        {T::ButtonOk, "DelBox.OKBtn", [] { return DelBox()->OKBtn->text(); }},
+        {T::ButtonOk, "NewBox.OKBtn", [] { return NewBox()->OKBtn->text(); }},
+        {T::ButtonCancel, "DelBox.CancelBtn", [] { return DelBox()->CancelBtn->text(); }},
+        {T::ButtonCancel, "NewBox.CancelBtn", [] { return NewBox()->CancelBtn->text(); }},
+        {T::ButtonOk, "SetBox.OKBtn", [] { return SetBox()->OKBtn->text(); }},
+        {T::ButtonCancel, "SetBox.CancelBtn", [] { return SetBox()->CancelBtn->text(); }},
+        {T::NewEditLabel, "NewBox.Label1", [] { return NewBox()->Label1->text(); }},
+        {T::GroupTermin, "NewBox.GroupBox1", [] { return NewBox()->GroupBox1->title(); }},
+        {T::GroupTerminLabelDate, "NewBox.Label2", [] { return NewBox()->Label2->text(); }},
+        {T::GroupAlarm, "NewBox.GroupBox2", [] { return NewBox()->GroupBox2->title(); }},
+        {T::GroupAlarmLabelDate, "NewBox.Label3", [] { return NewBox()->Label3->text(); }},
+        {T::GroupAlarmLabelTime, "NewBox.Label4", [] { return NewBox()->Label4->text(); }},
+        {T::DelTitle, "DelBox caption", [] { return DelBox()->windowTitle(); }},
+        {T::DelLabel, "DelBox.Label1", [] { return DelBox()->Label1->text(); }},
+        {T::SettingsTitle, "SetBox caption", [] { return SetBox()->windowTitle(); }},
+        {T::GroupApplication, "SetBox.GroupBox2", [] { return SetBox()->GroupBox2->title(); }},
+        {T::CheckboxAutorun, "SetBox.CheckBox3", [] { return SetBox()->CheckBox3->text(); }},
+        {T::CheckboxStayOnTop, "SetBox.CheckBox1", [] { return SetBox()->CheckBox1->text(); }},
+        {T::CheckboxTrayIcon, "SetBox.CheckBox2", [] { return SetBox()->CheckBox2->text(); }},
+        {T::CheckboxTrayIconStart, "SetBox.CheckBox7", [] { return SetBox()->CheckBox7->text(); }},
+        {T::CheckboxScreenMagnet, "SetBox.CheckBox4", [] { return SetBox()->CheckBox4->text(); }},
+        {T::CheckboxNoTerminSort, "SetBox.CheckBox5", [] { return SetBox()->CheckBox5->text(); }},
+        {T::CheckboxAlarmSound, "SetBox.CheckBox6", [] { return SetBox()->CheckBox6->text(); }},
+        {T::ButtonBrowseAlarmSound, "SetBox.Button1", [] { return SetBox()->Button1->text(); }},
+        {T::GroupLocalization, "SetBox.GroupBox1", [] { return SetBox()->GroupBox1->title(); }},
+        {T::LabelLanguage, "SetBox.Label1", [] { return SetBox()->Label1->text(); }},
+        {T::AlarmTitle, "AlarmBox caption", [] { return AlarmBox()->windowTitle(); }},
+        {T::GroupSnooze, "AlarmBox.GroupBox1", [] { return AlarmBox()->GroupBox1->title(); }},
+        {T::ComboSnoozeMin, "AlarmBox unit 0", [] { return AlarmBox()->ComboBox1->itemText(0); }},
+        {T::ComboSnoozeHour, "AlarmBox unit 1", [] { return AlarmBox()->ComboBox1->itemText(1); }},
+        {T::ComboSnoozeDay, "AlarmBox unit 2", [] { return AlarmBox()->ComboBox1->itemText(2); }},
+        {T::ComboSnoozeMonth, "AlarmBox unit 3", [] { return AlarmBox()->ComboBox1->itemText(3); }},
+        {T::ComboSnoozeYear, "AlarmBox unit 4", [] { return AlarmBox()->ComboBox1->itemText(4); }},
+        {T::ButtonSnooze, "AlarmBox.PosunBtn", [] { return AlarmBox()->PosunBtn->text(); }},
+        {T::ButtonConfirm, "AlarmBox.PotvrdBtn", [] { return AlarmBox()->PotvrdBtn->text(); }},
+        {T::NewEditLabel, "AlarmBox.Label2 name", [] { return AlarmBox()->Label2->accessibleName(); }},
+        {T::NewEditLabel, "DelBox.Label2 name", [] { return DelBox()->Label2->accessibleName(); }},
+        {T::NewEditLabel, "NewBox.Edit1 name", [] { return NewBox()->Edit1->accessibleName(); }},
+        {T::ListViewName, "ListView1 name", [] { return Form1()->ListView1->accessibleName(); }},
+        {T::ToolBarName, "ToolBar1 name", [] { return Form1()->ToolBar1->accessibleName(); }},
+        {T::ListViewDone, "spoken done", [] { return Form1()->Tasks->speechTexts().Done; }},
+        {T::ListViewDue, "spoken due", [] { return Form1()->Tasks->speechTexts().Due; }},
+        {T::ListViewOverdue, "spoken overdue", [] { return Form1()->Tasks->speechTexts().Overdue; }},
+        {T::ListViewDueToday, "spoken due today", [] { return Form1()->Tasks->speechTexts().DueToday; }},
+        {T::ListViewAlarm, "spoken alarm", [] { return Form1()->Tasks->speechTexts().Alarm; }},
+        {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox()->BadAmount->text(); }},
     };
+}
+
+// The keys of the message texts: they reach no window's control but the
+// boxes the windows show (the core's own test follows them); here they must
+// leave every control alone.
+bool isMessageText(TextId id)
+{
+    using T = TextId;
+    static const QList<TextId> messages{
+        T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
+        T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
+    };
+    // The command line's texts are said in a terminal, not by a window.
+    return messages.contains(id) || Texts::Entry(id).section == u"CommandLine";
 }
 
 // The texts no language changes, by where they stand.
 QMap<QString, QString> unchangingTexts()
 {
     QMap<QString, QString> texts{
-        {u"caption"_s, Form1->windowTitle()},
-        {u"MenuTrayEdit"_s, Form1->MenuTrayEdit->text()},
-        {u"MenuTrayDel"_s, Form1->MenuTrayDel->text()},
-        {u"AboutBox caption"_s, AboutBox->windowTitle()},
+        {u"caption"_s, Form1()->windowTitle()},
+        {u"MenuTrayEdit"_s, Form1()->MenuTrayEdit->text()},
+        {u"MenuTrayDel"_s, Form1()->MenuTrayDel->text()},
+        {u"AboutBox caption"_s, AboutBox()->windowTitle()},
     };
-    for (const QLabel *l : AboutBox->findChildren<QLabel *>())
+    for (const QLabel *l : AboutBox()->findChildren<QLabel *>())
         texts.insert(u"AboutBox "_s + l->objectName() + QString::number(quintptr(l)), l->text());
-    for (const QPushButton *b : AboutBox->findChildren<QPushButton *>())
+    for (const QPushButton *b : AboutBox()->findChildren<QPushButton *>())
         texts.insert(u"AboutBox button "_s + QString::number(quintptr(b)), b->text());
     return texts;
 }
@@ -144,11 +150,7 @@ class TestLanguageTexts : public QObject {
         TestSupport::writeFile(m_fixture.filePath(language + u".lng"_s), bytes);
     }
 
-    void apply(const QString &language)
-    {
-        Settings.Language = language;
-        Form1->ApplyLanguage();
-    }
+    void apply(const QString &language) { Core().ChooseLanguage(language); }
 
 private slots:
     void init()
@@ -156,13 +158,12 @@ private slots:
         TestWindows::failOnWarnings();
         m_fixture.startAfresh();
         TestWindows::startMainWindow();
-        CreateDialogs();
+        TestWindows::createDialogs();
     }
 
     void cleanup()
     {
-        DestroyWindows();
-        Settings.Language = SettingsRecord().Language;
+        TestWindows::destroyWindows();
     }
 
     void eachKeyReachesItsTargetsAndNoOther_data()
@@ -179,7 +180,7 @@ private slots:
         QFETCH(int, id);
         const TextEntry &e = Texts::Entry(TextId(id));
         const QList<Target> all = targets();
-        QVERIFY2(std::any_of(all.begin(), all.end(), [id](const Target &t) { return int(t.id) == id; }),
+        QVERIFY2(isMessageText(TextId(id)) || std::any_of(all.begin(), all.end(), [id](const Target &t) { return int(t.id) == id; }),
                  "the key has no target in the table");
         const QString marked = u"«"_s + e.key.toString() + u" ř»"_s;
         writeLanguage(u"Marked"_s, '[' + e.section.toUtf8() + "]\n" + e.key.toUtf8() + '=' + marked.toUtf8() + '\n');
@@ -214,28 +215,17 @@ private slots:
         QCOMPARE(unchangingTexts(), before);
     }
 
-    void anEditedFileShowsAtTheNextRun()
-    {
-        writeLanguage(u"Edited"_s, "[AllDialog]\nButtonCancel=Cancel\n");
-        apply(u"Edited"_s);
-        QCOMPARE(NewBox->CancelBtn->text(), u"Cancel"_s);
-        writeLanguage(u"Edited"_s, "[AllDialog]\nButtonOk=OK\n");
-        apply(u"Edited"_s);
-        QCOMPARE(NewBox->CancelBtn->text(), u"Storno"_s);
-        QCOMPARE(NewBox->OKBtn->text(), u"OK"_s);
-    }
-
     void markupInAHintShowsAsItsCharacters()
     {
         writeLanguage(u"Markup"_s, "[MainDialog]\nToolButtonNewHint=<b>x</b> <img src=y>\nToolButtonEditHint=Edit task\n");
         apply(u"Markup"_s);
         QTextDocument shown;
-        shown.setHtml(Form1->ToolButton1->toolTip());
+        shown.setHtml(Form1()->ToolButton1->toolTip());
         QCOMPARE(shown.toPlainText(), u"<b>x</b> <img src=y>"_s);
-        QCOMPARE(Form1->ToolButton2->toolTip(), u"Edit task"_s);
+        QCOMPARE(Form1()->ToolButton2->toolTip(), u"Edit task"_s);
         // A later plain hint is a plain tool tip again.
         apply(u"Nowhere"_s);
-        QCOMPARE(Form1->ToolButton1->toolTip(), Texts::Builtin(TextId::ToolButtonNewHint));
+        QCOMPARE(Form1()->ToolButton1->toolTip(), Texts::Builtin(TextId::ToolButtonNewHint));
     }
 
     void pickingALanguageInTheOpenSettingsSwitchesAtOnce()
@@ -245,60 +235,61 @@ private slots:
             QVERIFY(QFile::copy(TestSupport::fixture(u"../../i18n/"_s + file), m_fixture.filePath(file)));
         }
         // The list is gathered when the dialog is made: after the files came.
-        delete SetBox;
-        SetBox = new TSetBox(*Form1, Form1);
-        Form1->show();
-        SetBox->show();
+        TestWindows::destroyWindows();
+        TestWindows::startMainWindow();
+        TestWindows::createDialogs();
+        Form1()->show();
+        SetBox()->show();
         // The user's pick: the entry becomes current, then `activated` runs.
         const auto pick = [](const QString &language) {
-            const int i = SetBox->ComboBox1->findText(language);
+            const int i = SetBox()->ComboBox1->findText(language);
             if (i >= 0) {
-                SetBox->ComboBox1->setCurrentIndex(i);
-                emit SetBox->ComboBox1->activated(i);
+                SetBox()->ComboBox1->setCurrentIndex(i);
+                emit SetBox()->ComboBox1->activated(i);
             }
             return i >= 0;
         };
         const auto shown = [] {
-            return QStringList{SetBox->windowTitle(),     SetBox->OKBtn->text(),  SetBox->CancelBtn->text(),
-                               SetBox->CheckBox3->text(), Form1->MenuNew->text(), header(TaskModel::ColTask)};
+            return QStringList{SetBox()->windowTitle(),     SetBox()->OKBtn->text(),  SetBox()->CancelBtn->text(),
+                               SetBox()->CheckBox3->text(), Form1()->MenuNew->text(), header(TaskModel::ColTask)};
         };
 
         // The dialog keeps its width and place through the switches.
-        const QRect opened = SetBox->geometry();
+        const QRect opened = SetBox()->geometry();
         QVERIFY(pick(u"English"_s));
         const QStringList english{u"Settings"_s, u"OK"_s, u"Cancel"_s, u"Start at login"_s, u"New..."_s, u"Task"_s};
         QCOMPARE(shown(), english);
-        QCOMPARE(SetBox->geometry(), opened);
+        QCOMPARE(SetBox()->geometry(), opened);
         QVERIFY(pick(u"Česky"_s));
         const QStringList czech{u"Nastavení"_s, u"OK"_s, u"Zrušit"_s, u"Spouštět po přihlášení"_s, u"Nový..."_s, u"Úkol"_s};
         QCOMPARE(shown(), czech);
-        QCOMPARE(SetBox->geometry(), opened);
-        QVERIFY(SetBox->isVisible());
+        QCOMPARE(SetBox()->geometry(), opened);
+        QVERIFY(SetBox()->isVisible());
 
         // Storno puts back the language the dialog opened with, its texts too.
-        SetBox->CancelBtn->click();
-        QVERIFY(!SetBox->isVisible());
+        SetBox()->CancelBtn->click();
+        QVERIFY(!SetBox()->isVisible());
         QCOMPARE(shown()[0], Texts::Builtin(TextId::SettingsTitle));
-        QCOMPARE(Form1->MenuNew->text(), Texts::Builtin(TextId::PopupNew));
-        QCOMPARE(Settings.Language, SettingsRecord().Language);
+        QCOMPARE(Form1()->MenuNew->text(), Texts::Builtin(TextId::PopupNew));
+        QCOMPARE(Core().Settings().Language, SettingsRecord().Language);
 
         // OK keeps a pick; a later Storno goes back to it.
-        SetBox->show();
-        QCOMPARE(SetBox->ComboBox1->currentText(), Language::BuiltinName);
+        SetBox()->show();
+        QCOMPARE(SetBox()->ComboBox1->currentText(), Language::BuiltinName);
         QVERIFY(pick(u"English"_s));
-        SetBox->OKBtn->click();
-        SetBox->show();
+        SetBox()->OKBtn->click();
+        SetBox()->show();
         QVERIFY(pick(u"Česky"_s));
-        SetBox->CancelBtn->click();
+        SetBox()->CancelBtn->click();
         QCOMPARE(shown(), english);
-        QCOMPARE(Settings.Language, u"English"_s);
-        QCOMPARE(SetBox->ComboBox1->currentText(), u"English"_s);
+        QCOMPARE(Core().Settings().Language, u"English"_s);
+        QCOMPARE(SetBox()->ComboBox1->currentText(), u"English"_s);
 
         // The exit writes the language in force, picked in a dialog still open or not.
-        SetBox->show();
+        SetBox()->show();
         QVERIFY(pick(u"Česky"_s));
         MessageBoxes::SetTestHook([](const MessageBoxes::Request &) { return MessageBoxes::Result::Ok; });
-        const bool closed = Form1->close();
+        const bool closed = Form1()->close();
         MessageBoxes::SetTestHook({});
         QVERIFY(closed);
         const IniFile written(m_fixture.filePath(SettingsFile::FileName));

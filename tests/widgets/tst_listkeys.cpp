@@ -2,7 +2,7 @@
 // lands on, so a keyboard user can reach any task, the first one included;
 // and the current row is marked while the list has the focus.
 #include "app/TaskListView.h"
-#include "platform/Clock.h"
+#include "testlib/FakeClock.h"
 #include "platform/DateTexts.h"
 #include "tasks/TaskModel.h"
 #include "testlib/TestSupport.h"
@@ -13,6 +13,7 @@ using TestSupport::task;
 class TestListKeys : public QObject {
     Q_OBJECT
 
+    FakeClock m_clock;
     TaskModel *m_model = nullptr;
     TaskListView *m_view = nullptr;
 
@@ -29,7 +30,7 @@ private slots:
 
     void init()
     {
-        Clock::set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        m_clock.set(QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
         m_model = new TaskModel;
         QList<TaskRow> rows;
         for (int i = 0; i < 5; ++i)
@@ -45,7 +46,7 @@ private slots:
     {
         delete m_view;
         delete m_model;
-        Clock::reset();
+        m_clock.reset();
     }
 
     // start: the current row, the selected row (-1: none); then one key.

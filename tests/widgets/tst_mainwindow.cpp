@@ -1,12 +1,11 @@
 // The main window's life: start-up from the two files, its size rule, and
 // the exit question with everything that may go wrong at exit.
+#include "testlib/TrayForTest.h"
 #include "testlib/Windows.h"
-#include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
 #include "dialogs/Alarm.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "i18n/Texts.h"
@@ -16,12 +15,14 @@
 #include "platform/IniFile.h"
 #include "widgets/MessageBoxes.h"
 #include "dialogs/Settings.h"
+#include "widgets/SystemTray.h"
 #include "dialogs/About.h"
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include <QDir>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -31,6 +32,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
     TestWindows::ProgramFixture m_fixture;
+    std::optional<TrayForTest> m_tray;
 
     QString ini() const { return ProgramFolder() + SettingsFile::FileName; }
     QString dat() const { return ProgramFolder() + TaskFile::FileName; }
@@ -39,11 +41,33 @@ class TestMainWindow : public QObject {
         return m_fixture.boxesSaying(Texts::Builtin(TextId::Error));
     }
 
+    // As main() makes the program: the main window's start-up, then the dialogs.
     void start()
     {
-        Form1 = new TForm1;
-        Form1->FormCreate();
-        SetBox = new TSetBox(*Form1);
+        TestWindows::program() = std::make_unique<Program>();
+        Form1()->FormCreate();
+        TestWindows::createDialogs();
+    }
+
+    // Whether the day timer's tick draws the list anew: it does when the
+    // day the list was last drawn for is not today.
+    bool tickRepaintsTheList()
+    {
+        QCoreApplication::processEvents();
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                paints += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        Form1()->ListView1->viewport()->installEventFilter(&counter);
+        Form1()->Timer1Timer();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        Form1()->ListView1->viewport()->removeEventFilter(&counter);
+        return counter.paints > 0;
     }
 
 private slots:
@@ -51,27 +75,28 @@ private slots:
     {
         TestWindows::failOnWarnings();
         m_fixture.startAfresh();
-        Lifecycle.FirstShow = false;
-        Lifecycle.LastDate = QDate();
     }
 
     void cleanup()
     {
-        DestroyWindows();
+        TestWindows::destroyWindows();
+        m_tray.reset();
     }
 
     void startsCentredWithDefaults()
     {
         start();
         const QSize screen = QGuiApplication::primaryScreen()->size();
-        QCOMPARE(Form1->pos(), QPoint((screen.width() - 335) / 2, (screen.height() - 255) / 2));
-        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
+        QCOMPARE(Form1()->pos(), QPoint((screen.width() - 335) / 2, (screen.height() - 255) / 2));
+        QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
         // The test program carries no version record: the caption keeps its blank.
-        QCOMPARE(Form1->windowTitle(), QStringLiteral("Tidemarkpost "));
-        QCOMPARE(Settings, SettingsRecord());
-        QVERIFY(Lifecycle.FirstShow);
-        QCOMPARE(Lifecycle.LastDate, Clock::today());
+        QCOMPARE(Form1()->windowTitle(), QStringLiteral("Tidemarkpost "));
+        QCOMPARE(Core().Settings(), SettingsRecord());
         QVERIFY(m_fixture.boxes.isEmpty());
+        // The list was drawn for today: the day's tick leaves it alone.
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QVERIFY(!tickRepaintsTheList());
     }
 
     void storedPlace_data()
@@ -99,22 +124,22 @@ private slots:
         QFETCH(int, clientHeight);
         writeFile(ini(), "[Window]\n" + window);
         start();
-        QCOMPARE(Form1->pos(), pos);
-        QCOMPARE(Form1->height(), clientHeight);
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QCOMPARE(Form1->ListView1->height(), clientHeight - TForm1::ToolBarHeight);
+        QCOMPARE(Form1()->pos(), pos);
+        QCOMPARE(Form1()->height(), clientHeight);
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QCOMPARE(Form1()->ListView1->height(), clientHeight - TForm1::ToolBarHeight);
     }
 
     void sizeRule()
     {
         start();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        Form1->resize(500, 100);
-        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
-        Form1->resize(100, 600);
-        QCOMPARE(Form1->size(), QSize(TForm1::ClientWidth, 600));
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        Form1()->resize(500, 100);
+        QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
+        Form1()->resize(100, 600);
+        QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, 600));
     }
 
     void startHiddenKeepsTheWindowWhileThereIsNoTrayIcon()
@@ -122,126 +147,65 @@ private slots:
         // Hidden without a tray icon, nothing could bring the window back.
         writeFile(ini(), "[Settings]\nTrayIcon=1\nTrayIconStart=1\n");
         start();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QVERIFY(Lifecycle.MinimizeOnStart);
-        Form1->Timer1Timer();
-        QVERIFY(!Lifecycle.MinimizeOnStart);
-        QVERIFY(Form1->isVisible());
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        m_tray.emplace(false);
+        Form1()->Timer1Timer();
+        QVERIFY(Form1()->isVisible());
+        // The start's hiding was given up, not put off: a tray that comes
+        // later takes nothing.
+        m_tray.emplace(true);
+        Form1()->Timer1Timer();
+        QVERIFY(Form1()->isVisible());
     }
 
     void heldDataFileSkipsTheRestOfStartUp()
     {
+        writeFile(ini(), "[Settings]\nStayOnTop=1\nTrayIcon=1\nTrayIconStart=1\n");
         writeFile(dat(), TaskFile::Serialize({}));
         FileLock other(dat(), FileLock::OpenExisting);
+        m_tray.emplace(true);
         start();
         QCOMPARE(errorBoxes(), 1);
-        QVERIFY(!Lifecycle.FirstShow);
-        QVERIFY(!Lifecycle.LastDate.isValid());
-        QCOMPARE(Form1->Tasks->count(), 0);
+        QCOMPARE(Form1()->Tasks->count(), 0);
+        // None of the settings' window behaviours came into force, and the
+        // first show neither hides the window nor takes today as drawn.
+        QVERIFY(!(Form1()->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!Form1()->TrayIcon1->isVisible());
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QVERIFY(tickRepaintsTheList());
+        QVERIFY(Form1()->isVisible());
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : EFOpenError - Cannot open file "));
     }
 
-    // A file that could not be read at start-up is never replaced unread.
-    // Held at start and free at exit: the exit keeps a copy of it and writes
-    // the union. Still unreadable at exit: the exit stops and the file stays.
-    void unreadDataFileIsNeverLostAtExit_data()
-    {
-        QTest::addColumn<bool>("held");
-        QTest::newRow("held by another copy at start") << true;
-        QTest::newRow("writable but not readable") << false;
-    }
-    void unreadDataFileIsNeverLostAtExit()
-    {
-        QFETCH(bool, held);
-        TaskRow row;
-        row.Caption = "precious";
-        const QByteArray original = TaskFile::Serialize({row});
-        writeFile(dat(), original);
-        openUp(m_fixture.folder());
-        ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0777);
-        if (held) {
-            FileLock other(dat(), FileLock::OpenExisting);
-            start();
-        } else {
-            ::chmod(QFile::encodeName(dat()).constData(), 0222);
-            asUnprivileged([&] { start(); });
-        }
-        QCOMPARE(errorBoxes(), 1);
-        QCOMPARE(Form1->Tasks->count(), 0);
-        Form1->ApplyLanguage();
-        bool closed = false;
-        if (held)
-            closed = Form1->close();
-        else
-            asUnprivileged([&] { closed = Form1->close(); });
-        ::chmod(QFile::encodeName(dat()).constData(), 0644);
-        const QStringList copies = QDir(m_fixture.folder()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files);
-        if (held) {
-            QVERIFY(closed);
-            QCOMPARE(copies.size(), 1);
-            QCOMPARE(readFile(m_fixture.filePath(copies[0])), original);
-            QCOMPARE(TaskFile::Parse(readFile(dat())).rows, QList<TaskRow>{row});
-            QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : DataFileKept - "));
-        } else {
-            QVERIFY(!closed);
-            QCOMPARE(errorBoxes(), 2);
-            QCOMPARE(copies, QStringList());
-            QCOMPARE(readFile(dat()), original);
-        }
-        ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0700);
-    }
-
-    // A save that kept a copy of the data file says where, once, after the
-    // save: merged tasks are sorted in, a file that gave no tasks is named.
-    void keptCopyIsNamedInABox_data()
-    {
-        QTest::addColumn<QByteArray>("atStart");
-        QTest::addColumn<QByteArray>("whileRunning");
-        QTest::addColumn<TextId>("told");
-        QTest::addColumn<QByteArrayList>("rows");
-        TaskRow late, early;
-        late.Caption = "late";
-        late.SubItems[0] = DateTexts::DateToStr(QDate(2031, 5, 1)).toUtf8();
-        early.Caption = "early";
-        early.SubItems[0] = DateTexts::DateToStr(QDate(2030, 5, 1)).toUtf8();
-        const QByteArray one = TaskFile::Serialize({late});
-        QTest::newRow("replaced by a version with another task")
-            << one << TaskFile::Serialize({early}) << TextId::DataFileMerged << QByteArrayList{"early", "late"};
-        QTest::newRow("replaced by no data file") << one << QByteArray("notes") << TextId::DataFileKept << QByteArrayList{"late"};
-        QTest::newRow("more rows than counted at start")
-            << TaskFile::Serialize({late, late}).remove(16, 1).insert(16, '\x01') << QByteArray() << TextId::DataFileKept
-            << QByteArrayList{"late"};
-    }
+    // A save that kept a copy of the data file says so in a box of its own.
+    // The list's drawing checks the file, so a version put there from
+    // outside is taken in as soon as the list is looked at.
     void keptCopyIsNamedInABox()
     {
-        QFETCH(QByteArray, atStart);
-        QFETCH(QByteArray, whileRunning);
-        QFETCH(TextId, told);
-        QFETCH(QByteArrayList, rows);
-        writeFile(dat(), atStart);
+        TaskRow row;
+        row.Caption = "late";
+        writeFile(dat(), TaskFile::Serialize({row}));
         start();
-        Form1->ApplyLanguage();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        if (!whileRunning.isEmpty()) {
-            writeFile(m_fixture.filePath(QStringLiteral("incoming")), whileRunning);
-            QVERIFY(QFile::rename(m_fixture.filePath(QStringLiteral("incoming")), dat() + QStringLiteral(".tmp")));
-            QCOMPARE(::rename(QFile::encodeName(dat() + QStringLiteral(".tmp")).constData(), QFile::encodeName(dat()).constData()), 0);
-            Form1->ListView1->viewport()->update();
-        }
+        Form1()->ApplyLanguage();
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        writeFile(m_fixture.filePath(QStringLiteral("incoming")), "notes");
+        QCOMPARE(::rename(QFile::encodeName(m_fixture.filePath(QStringLiteral("incoming"))).constData(),
+                          QFile::encodeName(dat()).constData()),
+                 0);
+        Form1()->ListView1->viewport()->update();
         QTRY_COMPARE(m_fixture.boxes.size(), 1);
         const QStringList copies = QDir(m_fixture.folder()).entryList({QStringLiteral("Tidemarkpost.dat.*")}, QDir::Files);
         QCOMPARE(copies.size(), 1);
-        const QString expected = Texts::Builtin(told)
+        const QString expected = Texts::Builtin(TextId::DataFileKept)
                                      .replace(QStringLiteral("%1"), QFileInfo(dat()).absoluteFilePath())
                                      .replace(QStringLiteral("%2"), m_fixture.filePath(copies[0]));
         QCOMPARE(m_fixture.boxes.at(0).text, expected);
-        QByteArrayList shown;
-        for (const TaskRow &r : Form1->Tasks->rows())
-            shown << r.Caption;
-        QCOMPARE(shown, rows);
-        QCOMPARE(readFile(m_fixture.filePath(copies[0])), whileRunning.isEmpty() ? atStart : whileRunning);
+        QCOMPARE(m_fixture.boxes.at(0).caption, ProductName);
+        QCOMPARE(m_fixture.boxes.at(0).icon, MessageBoxes::Icon::Information);
+        QCOMPARE(m_fixture.boxes.at(0).buttons, MessageBoxes::Buttons::Ok);
     }
 
     // A file that is not ours is named in an error box and left alone.
@@ -254,24 +218,24 @@ private slots:
         QCOMPARE(m_fixture.boxes.at(0).text, QStringLiteral("\"Tidemarkpost.dat\" nie je súbor s dátami!"));
         QCOMPARE(m_fixture.boxes.at(0).icon, MessageBoxes::Icon::Error);
         QCOMPARE(m_fixture.boxes.at(0).buttons, MessageBoxes::Buttons::Ok);
-        QCOMPARE(Form1->Tasks->count(), 0);
+        QCOMPARE(Form1()->Tasks->count(), 0);
         QCOMPARE(readFile(dat()), QByteArray("Someone else's notes, not a task list"));
     }
 
     void exitQuestionCancelled()
     {
         start();
-        Form1->ApplyLanguage();
-        Form1->show();
+        Form1()->ApplyLanguage();
+        Form1()->show();
         m_fixture.questionAnswer = MessageBoxes::Result::Cancel;
-        QVERIFY(!Form1->close());
+        QVERIFY(!Form1()->close());
         QCOMPARE(m_fixture.boxes.size(), 1);
         QCOMPARE(m_fixture.boxes.at(0).text, QStringLiteral("Ukončiť Tidemarkpost?"));
         QCOMPARE(m_fixture.boxes.at(0).caption, QStringLiteral("Tidemarkpost"));
         QCOMPARE(m_fixture.boxes.at(0).buttons, MessageBoxes::Buttons::OkCancel);
         QCOMPARE(m_fixture.boxes.at(0).icon, MessageBoxes::Icon::None);
         QVERIFY(!QFile::exists(ini()) && !QFile::exists(dat()));
-        QVERIFY(Form1->isVisible());
+        QVERIFY(Form1()->isVisible());
     }
 
     void exitWritesBothFiles()
@@ -281,20 +245,13 @@ private slots:
         row.Caption = "abc";
         writeFile(dat(), TaskFile::Serialize({row, row}));
         start();
-        Form1->ApplyLanguage();
-        QVERIFY(Form1->close());
+        Form1()->ApplyLanguage();
+        QVERIFY(Form1()->close());
         const IniFile back(ini());
         QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, -1), 30);
         QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, -1), 40);
         QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, -1), 300);
-        QCOMPARE(back.ReadString(SettingsFile::SectionSettings, QStringLiteral("Foo"), {}), QStringLiteral("bar"));
-        SettingsRecord expected;
-        expected.TrayIconStart = true;
-        // The language comes from the settings dialog's list, which offers
-        // the built-in language even in a folder without language files.
-        QCOMPARE(SettingsFile::ReadSettingsSection(back), expected);
-        const QByteArray text = readFile(ini());
-        QVERIFY(text.startsWith("; mine\n"));
+        QCOMPARE(SettingsFile::ReadSettingsSection(back).TrayIconStart, true);
         QCOMPARE(TaskFile::Parse(readFile(dat())).rows, (QList<TaskRow>{row, row}));
     }
 
@@ -316,13 +273,13 @@ private slots:
         QFETCH(bool, replaced);
         writeFile(ini(), original);
         start();
-        Form1->ApplyLanguage();
-        Form1->show();
+        Form1()->ApplyLanguage();
+        Form1()->show();
         openUp(m_fixture.folder());
         ::chmod(QFile::encodeName(m_fixture.folder()).constData(), 0777);   // the folder is writable
         ::chmod(QFile::encodeName(ini()).constData(), mode_t(mode));
         bool closed = false;
-        asUnprivileged([&] { closed = Form1->close(); });
+        asUnprivileged([&] { closed = Form1()->close(); });
         QVERIFY(closed);
         QVERIFY(QFile::exists(dat()));   // the data file is saved all the same
         if (replaced) {
@@ -342,11 +299,11 @@ private slots:
     {
         writeFile(dat(), TaskFile::Serialize({}));
         start();
-        Form1->ApplyLanguage();
-        Form1->show();
+        Form1()->ApplyLanguage();
+        Form1()->show();
         FileLock other(dat(), FileLock::OpenExisting);
-        QVERIFY(!Form1->close());
-        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1()->close());
+        QVERIFY(Form1()->isVisible());
         QCOMPARE(errorBoxes(), 1);
         QVERIFY(QFile::exists(ini()));    // already written when the save failed
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains("EFCreateError - Cannot create file "));

@@ -5,7 +5,6 @@
 #include "alarms/AlarmSchedule.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
-#include "app/Unit1Globals.h"
 #include "dialogs/New.h"
 #include "i18n/Texts.h"
 #include "widgets/CheckGroupBox.h"
@@ -36,7 +35,7 @@ using TestSupport::task;
 QStringList alarmNames()
 {
     QStringList names;
-    for (const AlarmItem &a : Form1->Alarmy->Alarms())
+    for (const AlarmItem &a : Form1()->Alarmy->Alarms())
         names << a.Name;
     names.sort();
     return names;
@@ -55,24 +54,24 @@ class TestNewBox : public QObject {
 
     void setRows(const QList<Row> &rows)
     {
-        Form1->Tasks->replaceAll(rows);
-        Form1->RebuildAlarms();
+        Form1()->Tasks->replaceAll(rows);
+        Core().RebuildAlarms();
     }
 
     // Opens the editor the way the user does and runs `drive` once it is up;
     // whatever `drive` leaves open is cancelled.
     void whileOpen(const std::function<void()> &open, const std::function<void()> &drive)
     {
-        TestWindows::whileModal(NewBox, open, drive);
+        TestWindows::whileModal(NewBox(), open, drive);
     }
     void whileNew(const std::function<void()> &drive)
     {
-        whileOpen([] { Form1->NewTask(); }, drive);
+        whileOpen([] { Form1()->NewTask(); }, drive);
     }
     void whileEditing(int row, const std::function<void()> &drive)
     {
         TestWindows::selectRow(row);
-        whileOpen([] { Form1->EditSelectedTask(); }, drive);
+        whileOpen([] { Form1()->EditSelectedTask(); }, drive);
     }
 
 private slots:
@@ -80,18 +79,18 @@ private slots:
     {
         QVERIFY(m_fixture.isValid());
         TestWindows::startMainWindow();
-        NewBox = new TNewBox(*Form1);
+        TestWindows::createDialogs();
     }
 
     void cleanupTestCase()
     {
-        DestroyWindows();
+        TestWindows::destroyWindows();
     }
 
     void init()
     {
         TestWindows::failOnWarnings();
-        Clock::set(QDateTime(m_today, QTime(9, 0)));
+        m_fixture.clock.set(QDateTime(m_today, QTime(9, 0)));
         setRows({});
         m_fixture.boxes.clear();
     }
@@ -148,21 +147,21 @@ private slots:
         setRows({task(QStringLiteral("old"), QStringLiteral("01.06.2024"), QStringLiteral("02.06.2024"),
                       QStringLiteral("08:15:00"))});
         // An edit leaves its hand-over texts and inputs behind; new mode shows none of them.
-        whileEditing(0, [] { QVERIFY(NewBox->GroupBox2->checkBoxChecked()); });
+        whileEditing(0, [] { QVERIFY(NewBox()->GroupBox2->checkBoxChecked()); });
 
         whileNew([this] {
-            QCOMPARE(NewBox->windowTitle(), Texts::Builtin(TextId::NewTitle));
-            QCOMPARE(NewBox->Edit1->toPlainText(), QString());
-            QVERIFY(!NewBox->OKBtn->isEnabled());
-            QVERIFY(!NewBox->GroupBox1->checkBoxChecked());
-            QVERIFY(!NewBox->GroupBox2->checkBoxChecked());
-            for (QWidget *w : std::initializer_list<QWidget *>{NewBox->Label2, NewBox->DateTimePicker1, NewBox->Label3,
-                                                               NewBox->Label4, NewBox->DateTimePicker2, NewBox->DateTimePicker3})
+            QCOMPARE(NewBox()->windowTitle(), Texts::Builtin(TextId::NewTitle));
+            QCOMPARE(NewBox()->Edit1->toPlainText(), QString());
+            QVERIFY(!NewBox()->OKBtn->isEnabled());
+            QVERIFY(!NewBox()->GroupBox1->checkBoxChecked());
+            QVERIFY(!NewBox()->GroupBox2->checkBoxChecked());
+            for (QWidget *w : std::initializer_list<QWidget *>{NewBox()->Label2, NewBox()->DateTimePicker1, NewBox()->Label3,
+                                                               NewBox()->Label4, NewBox()->DateTimePicker2, NewBox()->DateTimePicker3})
                 QVERIFY2(!w->isEnabled(), w->metaObject()->className());
-            QCOMPARE(NewBox->DateTimePicker1->date(), m_today);
-            QCOMPARE(NewBox->DateTimePicker2->date(), m_today);
-            QCOMPARE(NewBox->DateTimePicker3->time(), QTime(12, 0));
-            QCOMPARE(NewBox->focusWidget(), NewBox->Edit1);
+            QCOMPARE(NewBox()->DateTimePicker1->date(), m_today);
+            QCOMPARE(NewBox()->DateTimePicker2->date(), m_today);
+            QCOMPARE(NewBox()->DateTimePicker3->time(), QTime(12, 0));
+            QCOMPARE(NewBox()->focusWidget(), NewBox()->Edit1);
         });
     }
 
@@ -202,17 +201,17 @@ private slots:
         setRows({stored});
 
         whileEditing(0, [&] {
-            QCOMPARE(NewBox->windowTitle(), Texts::Builtin(TextId::EditTitle));
-            QCOMPARE(NewBox->Edit1->toPlainText(), TextCodec::decode(stored.Caption).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-            QVERIFY(NewBox->OKBtn->isEnabled());
-            QCOMPARE(NewBox->GroupBox1->checkBoxChecked(), dueTicked);
-            QCOMPARE(NewBox->DateTimePicker1->isEnabled(), dueTicked);
-            QCOMPARE(NewBox->GroupBox2->checkBoxChecked(), alarmTicked);
-            QCOMPARE(NewBox->DateTimePicker3->isEnabled(), alarmTicked);
-            QCOMPARE(NewBox->Label4->isEnabled(), alarmTicked);
-            QCOMPARE(NewBox->DateTimePicker2->date(), alarmDate);
-            QCOMPARE(NewBox->DateTimePicker3->time(), alarmTime);
-            NewBox->OKBtn->click();
+            QCOMPARE(NewBox()->windowTitle(), Texts::Builtin(TextId::EditTitle));
+            QCOMPARE(NewBox()->Edit1->toPlainText(), TextCodec::decode(stored.Caption).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QVERIFY(NewBox()->OKBtn->isEnabled());
+            QCOMPARE(NewBox()->GroupBox1->checkBoxChecked(), dueTicked);
+            QCOMPARE(NewBox()->DateTimePicker1->isEnabled(), dueTicked);
+            QCOMPARE(NewBox()->GroupBox2->checkBoxChecked(), alarmTicked);
+            QCOMPARE(NewBox()->DateTimePicker3->isEnabled(), alarmTicked);
+            QCOMPARE(NewBox()->Label4->isEnabled(), alarmTicked);
+            QCOMPARE(NewBox()->DateTimePicker2->date(), alarmDate);
+            QCOMPARE(NewBox()->DateTimePicker3->time(), alarmTime);
+            NewBox()->OKBtn->click();
         });
 
         // OK without changes gives the row back; a set alarm shows the yellow
@@ -220,8 +219,8 @@ private slots:
         Row expected = stored;
         if (alarmTicked)
             expected.ImageIndex = Row::BellYellow;
-        QCOMPARE(Form1->Tasks->count(), 1);
-        QCOMPARE(Form1->Tasks->row(0), expected);
+        QCOMPARE(Form1()->Tasks->count(), 1);
+        QCOMPARE(Form1()->Tasks->row(0), expected);
     }
 
     // --- the task text ---
@@ -250,21 +249,23 @@ private slots:
         QFETCH(QByteArray, stored);
 
         whileNew([&] {
-            NewBox->Edit1->setPlainText(typed);
-            QCOMPARE(NewBox->OKBtn->isEnabled(), okEnabled);
+            NewBox()->Edit1->setPlainText(typed);
+            QCOMPARE(NewBox()->OKBtn->isEnabled(), okEnabled);
             if (okEnabled)
-                NewBox->OKBtn->click();
+                NewBox()->OKBtn->click();
         });
-        QCOMPARE(Form1->Tasks->count(), okEnabled ? 1 : 0);
+        QCOMPARE(Form1()->Tasks->count(), okEnabled ? 1 : 0);
         if (okEnabled) {
-            QCOMPARE(Form1->Tasks->row(0).Caption, stored);
-            QVERIFY(!Form1->Tasks->row(0).Checked);
+            QCOMPARE(Form1()->Tasks->row(0).Caption, stored);
+            QVERIFY(!Form1()->Tasks->row(0).Checked);
         }
     }
 
     // --- due date and alarm ---
 
-    void datesAndAlarmStored_data()
+    // What OK hands on: a date only with its box ticked, the alarm's time
+    // with its date. How the core object stores it is tested there.
+    void datesAndAlarmHandedOn_data()
     {
         QTest::addColumn<bool>("due");
         QTest::addColumn<bool>("alarm");
@@ -272,7 +273,6 @@ private slots:
 
         QTest::newRow("neither") << false << false << task(QStringLiteral("t"));
         QTest::newRow("due date") << true << false << task(QStringLiteral("t"), QStringLiteral("20.05.2024"));
-        // 7:30 in the picker is stored in the long time format, with its seconds.
         QTest::newRow("alarm") << false << true
                                << task(QStringLiteral("t"), {}, QStringLiteral("18.05.2024"), QStringLiteral("07:30:00"));
         QTest::newRow("both") << true << true
@@ -280,26 +280,34 @@ private slots:
                                       QStringLiteral("07:30:00"));
     }
 
-    void datesAndAlarmStored()
+    void datesAndAlarmHandedOn()
     {
         QFETCH(bool, due);
         QFETCH(bool, alarm);
         QFETCH(Row, expected);
 
         whileNew([&] {
-            NewBox->Edit1->setPlainText(QStringLiteral("t"));
-            NewBox->DateTimePicker1->setDate(QDate(2024, 5, 20));
+            NewBox()->Edit1->setPlainText(QStringLiteral("t"));
+            NewBox()->DateTimePicker1->setDate(QDate(2024, 5, 20));
             if (due)
-                tick(NewBox->GroupBox1);
+                tick(NewBox()->GroupBox1);
+            NewBox()->DateTimePicker2->setDate(QDate(2024, 5, 19));
+            NewBox()->DateTimePicker3->setTime(QTime(6, 0));
             if (alarm) {
-                tick(NewBox->GroupBox2);
-                NewBox->DateTimePicker2->setDate(QDate(2024, 5, 18));
-                NewBox->DateTimePicker3->setTime(QTime(7, 30));
+                tick(NewBox()->GroupBox2);
+                NewBox()->DateTimePicker2->setDate(QDate(2024, 5, 18));
+                NewBox()->DateTimePicker3->setTime(QTime(7, 30));
             }
-            NewBox->OKBtn->click();
+            const TaskInput input = NewBox()->Input();
+            QCOMPARE(input.text, QStringLiteral("t"));
+            QCOMPARE(input.due, due ? std::optional(QDate(2024, 5, 20)) : std::nullopt);
+            QCOMPARE(input.alarmDate, alarm ? std::optional(QDate(2024, 5, 18)) : std::nullopt);
+            if (alarm)
+                QCOMPARE(input.alarmTime, QTime(7, 30));
+            NewBox()->OKBtn->click();
         });
-        QCOMPARE(Form1->Tasks->count(), 1);
-        QCOMPARE(Form1->Tasks->row(0), expected);
+        QCOMPARE(Form1()->Tasks->count(), 1);
+        QCOMPARE(Form1()->Tasks->row(0), expected);
     }
 
     void alarmPresetFromDueDate_data()
@@ -322,63 +330,31 @@ private slots:
         QFETCH(int, alarmInDays);
 
         whileNew([&] {
-            NewBox->DateTimePicker2->setDate(m_today.addDays(10));
+            NewBox()->DateTimePicker2->setDate(m_today.addDays(10));
             if (dueTicked)
-                tick(NewBox->GroupBox1);
-            NewBox->DateTimePicker1->setDate(m_today.addDays(dueInDays));
-            tick(NewBox->GroupBox2);
-            QCOMPARE(NewBox->DateTimePicker2->date(), m_today.addDays(alarmInDays));
-            QCOMPARE(NewBox->DateTimePicker3->time(), QTime(12, 0));
-            QVERIFY(NewBox->DateTimePicker2->isEnabled() && NewBox->DateTimePicker3->isEnabled());
+                tick(NewBox()->GroupBox1);
+            NewBox()->DateTimePicker1->setDate(m_today.addDays(dueInDays));
+            tick(NewBox()->GroupBox2);
+            QCOMPARE(NewBox()->DateTimePicker2->date(), m_today.addDays(alarmInDays));
+            QCOMPARE(NewBox()->DateTimePicker3->time(), QTime(12, 0));
+            QVERIFY(NewBox()->DateTimePicker2->isEnabled() && NewBox()->DateTimePicker3->isEnabled());
 
             // Turning the due date off and on again leaves the alarm alone.
-            tick(NewBox->GroupBox1);
-            tick(NewBox->GroupBox1);
-            QCOMPARE(NewBox->DateTimePicker2->date(), m_today.addDays(alarmInDays));
+            tick(NewBox()->GroupBox1);
+            tick(NewBox()->GroupBox1);
+            QCOMPARE(NewBox()->DateTimePicker2->date(), m_today.addDays(alarmInDays));
         });
-    }
-
-    // A clock time the day skips is stored as the moment the clock passes
-    // it, the one the schedule and snooze take for it; a time that comes
-    // twice stays as picked (its first occurrence).
-    void alarmTimeInTheDaylightSavingChange_data()
-    {
-        QTest::addColumn<QDate>("date");
-        QTest::addColumn<QTime>("picked");
-        QTest::addColumn<QByteArray>("storedTime");
-        QTest::newRow("spring gap") << QDate(2025, 3, 30) << QTime(2, 30) << QByteArray("03:00:00");
-        QTest::newRow("start of the gap") << QDate(2025, 3, 30) << QTime(2, 0) << QByteArray("03:00:00");
-        QTest::newRow("after the gap") << QDate(2025, 3, 30) << QTime(3, 0) << QByteArray("03:00:00");
-        QTest::newRow("autumn hour, twice") << QDate(2025, 10, 26) << QTime(2, 30) << QByteArray("02:30:00");
-        QTest::newRow("ordinary day") << QDate(2025, 3, 29) << QTime(2, 30) << QByteArray("02:30:00");
-    }
-
-    void alarmTimeInTheDaylightSavingChange()
-    {
-        QFETCH(QDate, date);
-        QFETCH(QTime, picked);
-        QFETCH(QByteArray, storedTime);
-        const TestSupport::ZoneForTest zone("Europe/Bratislava");
-        setRows({task(QStringLiteral("Call"), {}, QStringLiteral("20.06.2024"), QStringLiteral("07:30:00"))});
-        whileEditing(0, [&] {
-            NewBox->DateTimePicker2->setDate(date);
-            NewBox->DateTimePicker3->setTime(picked);
-            NewBox->OKBtn->click();
-        });
-        const TaskRow row = Form1->Tasks->row(0);
-        QCOMPARE(row.SubItems.at(Row::AlarmDate), DateTexts::DateToStr(date).toUtf8());
-        QCOMPARE(row.SubItems.at(Row::AlarmTime), storedTime);
     }
 
     void secondsSurviveChangingTheMinutes()
     {
         setRows({task(QStringLiteral("Call"), {}, QStringLiteral("20.06.2024"), QStringLiteral("07:30:45"))});
         whileEditing(0, [] {
-            NewBox->DateTimePicker3->setCurrentSection(QDateTimeEdit::MinuteSection);
-            NewBox->DateTimePicker3->stepBy(5);
-            NewBox->OKBtn->click();
+            NewBox()->DateTimePicker3->setCurrentSection(QDateTimeEdit::MinuteSection);
+            NewBox()->DateTimePicker3->stepBy(5);
+            NewBox()->OKBtn->click();
         });
-        QCOMPARE(Form1->Tasks->row(0).SubItems.at(Row::AlarmTime), QByteArray("07:35:45"));
+        QCOMPARE(Form1()->Tasks->row(0).SubItems.at(Row::AlarmTime), QByteArray("07:35:45"));
     }
 
     // What a person reads in the due-date picker for 7 May 2024 under the
@@ -408,8 +384,8 @@ private slots:
         DateTexts::setFormats(formats);
         QString text;
         whileNew([&] {
-            NewBox->DateTimePicker1->setDate(QDate(2024, 5, 7));
-            text = NewBox->DateTimePicker1->text();
+            NewBox()->DateTimePicker1->setDate(QDate(2024, 5, 7));
+            text = NewBox()->DateTimePicker1->text();
         });
         DateTexts::setFormats(saved);
         QCOMPARE(text, shown);
@@ -444,22 +420,22 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, closes);
         whileNew([&] {
-            QTest::keyClicks(NewBox->Edit1, QStringLiteral("a"));
-            tick(NewBox->GroupBox1);
-            QWidget *target = where == QLatin1String("text") ? static_cast<QWidget *>(NewBox->Edit1)
-                              : where == QLatin1String("group") ? static_cast<QWidget *>(NewBox->GroupBox1)
-                                                                : static_cast<QWidget *>(NewBox->DateTimePicker1);
+            QTest::keyClicks(NewBox()->Edit1, QStringLiteral("a"));
+            tick(NewBox()->GroupBox1);
+            QWidget *target = where == QLatin1String("text") ? static_cast<QWidget *>(NewBox()->Edit1)
+                              : where == QLatin1String("group") ? static_cast<QWidget *>(NewBox()->GroupBox1)
+                                                                : static_cast<QWidget *>(NewBox()->DateTimePicker1);
             target->setFocus();
             QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-            QCOMPARE(NewBox->isVisible(), !closes);
+            QCOMPARE(NewBox()->isVisible(), !closes);
             if (!closes) {
-                QTest::keyClicks(NewBox->Edit1, QStringLiteral("b"));
-                QCOMPARE(NewBox->Edit1->toPlainText(), QStringLiteral("a\nb"));
+                QTest::keyClicks(NewBox()->Edit1, QStringLiteral("b"));
+                QCOMPARE(NewBox()->Edit1->toPlainText(), QStringLiteral("a\nb"));
             }
         });
-        QCOMPARE(Form1->Tasks->count(), closes ? 1 : 0);
+        QCOMPARE(Form1()->Tasks->count(), closes ? 1 : 0);
         if (closes)
-            QCOMPARE(Form1->Tasks->row(0).Caption, QByteArray("a"));   // no line break typed on the way
+            QCOMPARE(Form1()->Tasks->row(0).Caption, QByteArray("a"));   // no line break typed on the way
     }
 
     void tabOrder_data()
@@ -482,14 +458,14 @@ private slots:
         QFETCH(QStringList, order);
         // Pickers before their group boxes: the innermost name wins.
         const QList<QPair<QString, QWidget *>> named = {
-            {u"Edit1"_s, NewBox->Edit1},
-            {u"DateTimePicker1"_s, NewBox->DateTimePicker1},
-            {u"DateTimePicker2"_s, NewBox->DateTimePicker2},
-            {u"DateTimePicker3"_s, NewBox->DateTimePicker3},
-            {u"GroupBox1"_s, NewBox->GroupBox1},
-            {u"GroupBox2"_s, NewBox->GroupBox2},
-            {u"OKBtn"_s, NewBox->OKBtn},
-            {u"CancelBtn"_s, NewBox->CancelBtn}};
+            {u"Edit1"_s, NewBox()->Edit1},
+            {u"DateTimePicker1"_s, NewBox()->DateTimePicker1},
+            {u"DateTimePicker2"_s, NewBox()->DateTimePicker2},
+            {u"DateTimePicker3"_s, NewBox()->DateTimePicker3},
+            {u"GroupBox1"_s, NewBox()->GroupBox1},
+            {u"GroupBox2"_s, NewBox()->GroupBox2},
+            {u"OKBtn"_s, NewBox()->OKBtn},
+            {u"CancelBtn"_s, NewBox()->CancelBtn}};
         auto nameOf = [&](QWidget *w) {
             for (const auto &[name, widget] : named)
                 if (within(w, widget))
@@ -498,14 +474,14 @@ private slots:
         };
         QStringList seen;
         whileNew([&] {
-            NewBox->Edit1->setPlainText(QStringLiteral("x"));
-            NewBox->GroupBox1->setCheckBoxChecked(due);
-            NewBox->GroupBox2->setCheckBoxChecked(alarm);
-            NewBox->Edit1->setFocus();
-            seen << nameOf(NewBox->focusWidget());
+            NewBox()->Edit1->setPlainText(QStringLiteral("x"));
+            NewBox()->GroupBox1->setCheckBoxChecked(due);
+            NewBox()->GroupBox2->setCheckBoxChecked(alarm);
+            NewBox()->Edit1->setFocus();
+            seen << nameOf(NewBox()->focusWidget());
             while (seen.size() < order.size()) {
-                QTest::keyClick(NewBox->focusWidget(), Qt::Key_Tab);
-                seen << nameOf(NewBox->focusWidget());
+                QTest::keyClick(NewBox()->focusWidget(), Qt::Key_Tab);
+                seen << nameOf(NewBox()->focusWidget());
             }
         });
         QCOMPARE(seen, order);
@@ -525,56 +501,85 @@ private slots:
         // Out of order on purpose: any sort would show.
         setRows({task(QStringLiteral("late"), QStringLiteral("30.05.2024")),
                  task(QStringLiteral("early"), QStringLiteral("10.05.2024"), QStringLiteral("10.05.2024"), QStringLiteral("08:00:00"))});
-        const QList<Row> before = Form1->Tasks->rows();
-        const quint64 revision = Form1->Tasks->revision();
+        const QList<Row> before = Form1()->Tasks->rows();
+        const quint64 revision = Form1()->Tasks->revision();
         const QStringList alarms = alarmNames();
 
         for (bool edit : {false, true}) {
             auto drive = [&] {
-                NewBox->Edit1->setPlainText(QStringLiteral("changed"));
-                tick(NewBox->GroupBox1);
-                tick(NewBox->GroupBox2);
+                NewBox()->Edit1->setPlainText(QStringLiteral("changed"));
+                tick(NewBox()->GroupBox1);
+                tick(NewBox()->GroupBox2);
                 if (how == QLatin1String("button"))
-                    QTest::mouseClick(NewBox->CancelBtn, Qt::LeftButton);
+                    QTest::mouseClick(NewBox()->CancelBtn, Qt::LeftButton);
                 else if (how == QLatin1String("esc"))
-                    QTest::keyClick(NewBox->Edit1, Qt::Key_Escape);
+                    QTest::keyClick(NewBox()->Edit1, Qt::Key_Escape);
                 else
-                    NewBox->close();
-                QVERIFY(!NewBox->isVisible());
+                    NewBox()->close();
+                QVERIFY(!NewBox()->isVisible());
             };
             if (edit)
                 whileEditing(1, drive);
             else
                 whileNew(drive);
         }
-        QCOMPARE(Form1->Tasks->rows(), before);
-        QCOMPARE(Form1->Tasks->revision(), revision);
+        QCOMPARE(Form1()->Tasks->rows(), before);
+        QCOMPARE(Form1()->Tasks->revision(), revision);
         QCOMPARE(alarmNames(), alarms);
     }
 
-    void okSortsAndRebuildsAlarms()
+    // --- the task edited leaves its place ---
+
+    // The editor holds its task, not a row: other tasks going and the rows
+    // moving while it is open change nothing about which task OK changes.
+    void okChangesTheTaskOpenedWhateverMoved()
     {
-        setRows({task(QStringLiteral("a"), QStringLiteral("10.05.2024")),
-                 task(QStringLiteral("b"), QStringLiteral("20.05.2024")),
-                 task(QStringLiteral("c"), QStringLiteral("30.05.2024"), QStringLiteral("29.05.2024"), QStringLiteral("08:00:00"))});
-        QCOMPARE(alarmNames(), QStringList{u"2"_s});
-
-        whileNew([] {
-            NewBox->Edit1->setPlainText(QStringLiteral("new"));
-            tick(NewBox->GroupBox1);
-            NewBox->DateTimePicker1->setDate(QDate(2024, 5, 25));
-            NewBox->OKBtn->click();
+        setRows({task(QStringLiteral("A"), QStringLiteral("10.05.2024")), task(QStringLiteral("B"), QStringLiteral("15.05.2024")),
+                 task(QStringLiteral("X"), QStringLiteral("20.05.2024")), task(QStringLiteral("C"), QStringLiteral("30.05.2024"))});
+        const TaskId a = Form1()->Tasks->id(0), b = Form1()->Tasks->id(1), x = Form1()->Tasks->id(2);
+        QList<Row> others;
+        whileEditing(2, [&] {
+            QVERIFY(Core().DeleteTask(a));
+            QVERIFY(Core().EditTask(b, {QStringLiteral("B"), QDate(2024, 5, 25), {}, {}}));   // now after X
+            QCOMPARE(Form1()->Tasks->indexOf(x), 0);
+            others = Form1()->Tasks->rows().mid(1);
+            NewBox()->Edit1->setPlainText(QStringLiteral("X changed"));
+            NewBox()->OKBtn->click();
+            QVERIFY(!NewBox()->isVisible());
         });
-        QCOMPARE(Form1->Tasks->count(), 4);
-        QCOMPARE(Form1->Tasks->row(2).Caption, QByteArray("new"));
-        QCOMPARE(alarmNames(), QStringList{u"3"_s});   // the alarm followed its row
+        QCOMPARE(Form1()->Tasks->count(), 3);
+        QCOMPARE(Form1()->Tasks->indexOf(x), 0);
+        QCOMPARE(Form1()->Tasks->row(0), task(QStringLiteral("X changed"), QStringLiteral("20.05.2024")));
+        QCOMPARE(Form1()->Tasks->rows().mid(1), others);
+        QVERIFY(m_fixture.boxes.isEmpty());
+    }
 
-        // Moving a due date moves the row at once.
-        whileEditing(2, [] {
-            NewBox->DateTimePicker1->setDate(QDate(2024, 5, 1));
-            NewBox->OKBtn->click();
+    // Gone while open: what was typed is not lost but added as a task of its
+    // own, and the person is told; nothing else changes.
+    void okAddsWhatWasTypedWhenTheTaskIsGone()
+    {
+        setRows({task(QStringLiteral("A"), QStringLiteral("10.05.2024")),
+                 task(QStringLiteral("X"), QStringLiteral("20.05.2024"), QStringLiteral("19.05.2024"), QStringLiteral("08:00:00")),
+                 task(QStringLiteral("C"), QStringLiteral("30.05.2024"))});
+        const TaskId x = Form1()->Tasks->id(1);
+        QList<Row> others;
+        whileEditing(1, [&] {
+            QVERIFY(Core().DeleteTask(x));
+            others = Form1()->Tasks->rows();
+            NewBox()->Edit1->setPlainText(QStringLiteral("typed"));
+            NewBox()->DateTimePicker3->setTime(QTime(9, 15));
+            NewBox()->OKBtn->click();
+            QVERIFY(!NewBox()->isVisible());
         });
-        QCOMPARE(Form1->Tasks->row(0).Caption, QByteArray("new"));
+        QCOMPARE(Form1()->Tasks->count(), 3);
+        QCOMPARE(Form1()->Tasks->indexOf(x), -1);
+        const Row typed = task(QStringLiteral("typed"), QStringLiteral("20.05.2024"), QStringLiteral("19.05.2024"),
+                               QStringLiteral("09:15:00"));
+        QCOMPARE(Form1()->Tasks->rows(), (QList<Row>{others.at(0), typed, others.at(1)}));
+        QCOMPARE(alarmNames(), QStringList{QString::number(Form1()->Tasks->id(1))});
+        QCOMPARE(m_fixture.boxes.size(), 1);
+        QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::TaskGoneAdded));
+        QCOMPARE(m_fixture.boxes.first().icon, MessageBoxes::Icon::Information);
     }
 
     // --- failures and limits ---
@@ -607,24 +612,24 @@ private slots:
         QFETCH(QDate, due);
         QFETCH(QDate, alarmDate);
         QFETCH(QTime, alarmTime);
-        Form1->Tasks->replaceAll({stored});   // no schedule: it would trip over the same text
+        Form1()->Tasks->replaceAll({stored});   // no schedule: it would trip over the same text
         QFile::remove(m_fixture.filePath(ErrorLog::FileName));
 
         whileEditing(0, [&] {
             QCOMPARE(m_fixture.boxes.size(), 1);   // reported once, before the dialog came up
             QCOMPARE(m_fixture.boxes.first().text, Texts::Builtin(TextId::Error));
-            QCOMPARE(NewBox->windowTitle(), Texts::Builtin(TextId::EditTitle));
-            QCOMPARE(NewBox->Edit1->toPlainText(), QStringLiteral("t"));
-            QCOMPARE(NewBox->GroupBox1->checkBoxChecked(), !stored.SubItems.at(0).isEmpty());
-            QCOMPARE(NewBox->DateTimePicker1->date(), due);
-            QCOMPARE(NewBox->GroupBox2->checkBoxChecked(), alarmTicked);
-            QCOMPARE(NewBox->DateTimePicker2->date(), alarmDate);
-            QCOMPARE(NewBox->DateTimePicker3->time(), alarmTime);
-            NewBox->OKBtn->click();
+            QCOMPARE(NewBox()->windowTitle(), Texts::Builtin(TextId::EditTitle));
+            QCOMPARE(NewBox()->Edit1->toPlainText(), QStringLiteral("t"));
+            QCOMPARE(NewBox()->GroupBox1->checkBoxChecked(), !stored.SubItems.at(0).isEmpty());
+            QCOMPARE(NewBox()->DateTimePicker1->date(), due);
+            QCOMPARE(NewBox()->GroupBox2->checkBoxChecked(), alarmTicked);
+            QCOMPARE(NewBox()->DateTimePicker2->date(), alarmDate);
+            QCOMPARE(NewBox()->DateTimePicker3->time(), alarmTime);
+            NewBox()->OKBtn->click();
         });
         QVERIFY(QFile::exists(m_fixture.filePath(ErrorLog::FileName)));
         // OK writes what the dialog showed.
-        const Row &row = Form1->Tasks->row(0);
+        const Row &row = Form1()->Tasks->row(0);
         QCOMPARE(row.SubItems.at(Row::Termin), stored.SubItems.at(0).isEmpty() ? QByteArray() : DateTexts::DateToStr(due).toUtf8());
         QCOMPARE(row.SubItems.at(Row::AlarmDate), alarmTicked ? DateTexts::DateToStr(alarmDate).toUtf8() : QByteArray());
         QCOMPARE(m_fixture.boxes.size(), 1);
@@ -637,7 +642,6 @@ private slots:
         const int max = TaskFile::MaxTextBytes;
         QTest::newRow("at the limit") << QString(max, QLatin1Char('a')) << false;
         QTest::newRow("one byte over") << QString(max + 1, QLatin1Char('a')) << true;
-        QTest::newRow("two-byte letters") << QString((max + 1) / 2, QChar(0x010D)) << true;
         QTest::newRow("a line break is stored as two bytes")
             << QString(max / 2, QLatin1Char('a')) + QLatin1Char('\n') + QString(max / 2, QLatin1Char('a')) << true;
     }
@@ -647,39 +651,39 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, refused);
         whileNew([&] {
-            NewBox->Edit1->setPlainText(typed);
-            NewBox->OKBtn->click();
-            QCOMPARE(NewBox->isVisible(), refused);
+            NewBox()->Edit1->setPlainText(typed);
+            NewBox()->OKBtn->click();
+            QCOMPARE(NewBox()->isVisible(), refused);
             if (refused) {
                 QCOMPARE(m_fixture.boxes.size(), 1);
                 QCOMPARE(m_fixture.boxes.first().icon, MessageBoxes::Icon::Error);
-                QCOMPARE(NewBox->Edit1->toPlainText(), typed);   // nothing cut
+                QCOMPARE(NewBox()->Edit1->toPlainText(), typed);   // nothing cut
             }
         });
-        QCOMPARE(Form1->Tasks->count(), refused ? 0 : 1);
+        QCOMPARE(Form1()->Tasks->count(), refused ? 0 : 1);
         if (!refused)
-            QCOMPARE(Form1->Tasks->row(0).Caption.size(), TaskFile::MaxTextBytes);
+            QCOMPARE(Form1()->Tasks->row(0).Caption.size(), TaskFile::MaxTextBytes);
     }
 
     void noRowBeyondTheFileLimit()
     {
         setRows(QList<Row>(TaskFile::MaxRows, task(QStringLiteral("t"))));
         whileNew([this] {
-            NewBox->Edit1->setPlainText(QStringLiteral("one too many"));
-            NewBox->OKBtn->click();
-            QVERIFY(NewBox->isVisible());
+            NewBox()->Edit1->setPlainText(QStringLiteral("one too many"));
+            NewBox()->OKBtn->click();
+            QVERIFY(NewBox()->isVisible());
             QCOMPARE(m_fixture.boxes.size(), 1);
         });
-        QCOMPARE(Form1->Tasks->count(), TaskFile::MaxRows);
+        QCOMPARE(Form1()->Tasks->count(), TaskFile::MaxRows);
 
         // A full list can still be edited.
         whileEditing(0, [] {
-            NewBox->Edit1->setPlainText(QStringLiteral("changed"));
-            NewBox->OKBtn->click();
-            QVERIFY(!NewBox->isVisible());
+            NewBox()->Edit1->setPlainText(QStringLiteral("changed"));
+            NewBox()->OKBtn->click();
+            QVERIFY(!NewBox()->isVisible());
         });
         QCOMPARE(m_fixture.boxes.size(), 1);
-        QCOMPARE(Form1->Tasks->count(), TaskFile::MaxRows);
+        QCOMPARE(Form1()->Tasks->count(), TaskFile::MaxRows);
         setRows({});
     }
 
@@ -688,20 +692,20 @@ private slots:
     void nothingClipped()
     {
         whileNew([] {
-            NewBox->Edit1->setPlainText(QStringLiteral("x"));
-            NewBox->DateTimePicker1->setDate(QDate(2024, 12, 28));   // wide digits
-            for (QLabel *label : {NewBox->Label1, NewBox->Label2, NewBox->Label3, NewBox->Label4}) {
+            NewBox()->Edit1->setPlainText(QStringLiteral("x"));
+            NewBox()->DateTimePicker1->setDate(QDate(2024, 12, 28));   // wide digits
+            for (QLabel *label : {NewBox()->Label1, NewBox()->Label2, NewBox()->Label3, NewBox()->Label4}) {
                 QVERIFY2(label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height(),
                          qPrintable(label->text()));
             }
-            QVERIFY(NewBox->Label1->geometry().bottom() < NewBox->Edit1->y());
-            for (QPushButton *button : {NewBox->OKBtn, NewBox->CancelBtn}) {
+            QVERIFY(NewBox()->Label1->geometry().bottom() < NewBox()->Edit1->y());
+            for (QPushButton *button : {NewBox()->OKBtn, NewBox()->CancelBtn}) {
                 const QFontMetrics fm(button->font());
                 QVERIFY2(fm.horizontalAdvance(button->text()) + 8 <= button->width() && fm.height() + 4 <= button->height(),
                          qPrintable(button->text()));
             }
             for (QAbstractSpinBox *picker : std::initializer_list<QAbstractSpinBox *>{
-                     NewBox->DateTimePicker1, NewBox->DateTimePicker2, NewBox->DateTimePicker3}) {
+                     NewBox()->DateTimePicker1, NewBox()->DateTimePicker2, NewBox()->DateTimePicker3}) {
                 const QLineEdit *edit = picker->findChild<QLineEdit *>();
                 QVERIFY(edit);
                 const QFontMetrics fm(edit->font());
@@ -709,8 +713,8 @@ private slots:
                 QVERIFY2(fm.height() <= edit->height(), qPrintable(edit->text()));
                 QVERIFY(picker->geometry().right() < picker->parentWidget()->width() - 2);
             }
-            QCOMPARE(NewBox->size(), QSize(TNewBox::DesignedClientWidth, TNewBox::DesignedClientHeight));
-            QCOMPARE(NewBox->minimumSize(), NewBox->maximumSize());
+            QCOMPARE(NewBox()->size(), QSize(TNewBox::DesignedClientWidth, TNewBox::DesignedClientHeight));
+            QCOMPARE(NewBox()->minimumSize(), NewBox()->maximumSize());
         });
     }
 };

@@ -37,7 +37,7 @@ QString seen(const QString &text, Qt::TextFormat format)
 
 QList<QWidget *> programWindows()
 {
-    return {Form1, AboutBox, NewBox, SetBox, DelBox, AlarmBox};
+    return {Form1(), AboutBox(), NewBox(), SetBox(), DelBox(), AlarmBox()};
 }
 }
 
@@ -83,8 +83,7 @@ private slots:
 
     void cleanup()
     {
-        DestroyWindows();
-        Settings = SettingsRecord();
+        TestWindows::destroyWindows();
     }
 
     void markupFromFilesShowsAsItStands_data()
@@ -98,6 +97,7 @@ private slots:
     void markupFromFilesShowsAsItStands()
     {
         QFETCH(QString, source);
+        TestWindows::startMainWindow();
         if (source == u"language"_s) {
             // Only the first section of a name counts: one section each.
             QMap<QByteArray, QByteArray> sections;
@@ -109,17 +109,16 @@ private slots:
             for (auto it = sections.cbegin(); it != sections.cend(); ++it)
                 file += '[' + it.key() + "]\n" + it.value();
             TestSupport::writeFile(m_fixture.filePath(u"Markup.lng"_s), file);
-            Settings.Language = u"Markup"_s;
+            TestWindows::changeSettings([](SettingsRecord &s) { s.Language = u"Markup"_s; });
         } else if (source == u"sound file"_s) {
-            Settings.AlarmSoundFile = Markup;
+            TestWindows::changeSettings([](SettingsRecord &s) { s.AlarmSoundFile = Markup; });
         }
-        TestWindows::startMainWindow();
-        CreateDialogs();
-        Form1->ApplyLanguage();
+        TestWindows::createDialogs();
+        Form1()->ApplyLanguage();
         if (source == u"typed"_s)
-            SetBox->Edit1->setText(Markup);
+            SetBox()->Edit1->setText(Markup);
         if (source == u"language"_s)
-            QCOMPARE(Form1->ToolButton1->text(), Markup);   // the file was read
+            QCOMPARE(Form1()->ToolButton1->text(), Markup);   // the file was read
 
         QStringList failures;
         everyTextShowsItsMarkup(&failures);

@@ -24,7 +24,7 @@ private slots:
         MessageBoxes::SetTestHook({});   // this test reads the real box
     }
 
-    void cleanup() { DestroyWindows(); }
+    void cleanup() { TestWindows::destroyWindows(); }
 
     // The rows run in order on one application, so each row also switches
     // from the language of the row before.
@@ -52,10 +52,12 @@ private slots:
         m_fixture.startAfresh();
         if (withFile)
             TestSupport::writeFile(m_fixture.filePath(language + u".lng"_s), "[x]\n");
-        Settings = SettingsRecord();
-        Settings.Language = language;
-        TestWindows::startMainWindow();
-        Form1->show();
+        // As startMainWindow(), with the language in force before the
+        // first texts are applied.
+        TestWindows::program() = std::make_unique<Program>();
+        TestWindows::changeSettings([&](SettingsRecord &s) { s.Language = language; });
+        Form1()->ApplyLanguage();
+        Form1()->show();
 
         // Reads the buttons of the box once it is up, then answers Cancel.
         QStringList seen;
@@ -72,7 +74,7 @@ private slots:
             box->button(QMessageBox::Cancel)->click();
         });
         poll.start(10);
-        QVERIFY(!Form1->close());
+        QVERIFY(!Form1()->close());
         QCOMPARE(seen, (QStringList{ok, cancel}));
     }
 };

@@ -1,12 +1,14 @@
-// The settings dialog against a fake task list: filling from the record, the
-// language list, the handlers that change the record at once, OK's steps in
-// their order and Storno putting back what the dialog opened with.
+// The settings dialog on a core object of its own and a stand-in for the
+// main window: filling from the record, the language list, the handlers that
+// change the record at once, what OK hands on and Storno putting back what
+// the dialog opened with. What OK's steps do is the core object's, tested
+// there.
 #include "dialogs/Settings.h"
+#include "core/Organizer.h"
 #include "i18n/Texts.h"
 #include "platform/IniFile.h"
-#include "settings/CurrentSettings.h"
 #include "support/ProgramFolder.h"
-#include "testlib/FakeTaskList.h"
+#include "testlib/Windows.h"
 #include "testlib/ProgramFixture.h"
 #include "testlib/TestSupport.h"
 #include "widgets/MessageBoxes.h"
@@ -30,9 +32,20 @@ class TestSetBox : public QObject {
 
     TestWindows::ProgramFixture m_fixture;
     std::unique_ptr<QTemporaryDir> m_config;
-    std::unique_ptr<FakeTaskList> m_fake;
+    std::unique_ptr<Organizer> m_core;
+    // The window behaviours applied, and "Language" each time the core
+    // object spreads a language's texts.
+    TestWindows::FakeMainWindow m_window;
 
     QString iniPath() const { return m_fixture.filePath(u"Tidemarkpost.ini"_s); }
+    // Changes the record in force, as reading the settings file would.
+    void change(const std::function<void(SettingsRecord &)> &edit)
+    {
+        SettingsRecord s = m_core->Settings();
+        edit(s);
+        m_core->UseSettings(s);
+    }
+
     QString entryPath() const { return m_config->filePath(u"autostart/Tidemarkpost.desktop"_s); }
 
     // The keys of the settings file as written, in their order.
@@ -52,8 +65,9 @@ private slots:
         m_fixture.startAfresh();
         m_config = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
-        Settings = SettingsRecord();
-        m_fake = std::make_unique<FakeTaskList>();
+        m_core = std::make_unique<Organizer>(m_fixture.folder() + u'/');
+        m_window = {};
+        connect(m_core.get(), &Organizer::textsChanged, this, [this] { m_window.applied << u"Language"_s; });
     }
     void cleanup()
     {
@@ -72,8 +86,8 @@ private slots:
     {
         QFETCH(bool, trayIcon);
         QFETCH(bool, alarmSound);
-        Settings = {u"x"_s, true, trayIcon, true, true, false, true, alarmSound, u"/s/ding.wav"_s};
-        TSetBox box(*m_fake);
+        m_core->UseSettings({u"x"_s, true, trayIcon, true, true, false, true, alarmSound, u"/s/ding.wav"_s});
+        TSetBox box(*m_core, m_window);
         QCOMPARE(box.CheckBox1->isChecked(), true);
         QCOMPARE(box.CheckBox2->isChecked(), trayIcon);
         QCOMPARE(box.CheckBox7->isChecked(), true);
@@ -94,7 +108,7 @@ private slots:
         QCOMPARE(box.CheckBox7->isEnabled(), !trayIcon);
         QVERIFY(box.CheckBox7->isChecked());
         box.CheckBox6->click();
-        QCOMPARE(Settings.AlarmSound, !alarmSound);
+        QCOMPARE(m_core->Settings().AlarmSound, !alarmSound);
         QCOMPARE(box.Button1->isEnabled(), !alarmSound);
     }
 
@@ -119,8 +133,8 @@ private slots:
         QFile::setPermissions(dir.filePath(u"r.lng"_s), QFile::ReadOwner);
         QVERIFY(dir.mkdir(u"d.lng"_s));
 
-        Settings.Language = language;
-        TSetBox box(*m_fake);
+        change([&](SettingsRecord &s) { s.Language = language; });
+        TSetBox box(*m_core, m_window);
         QStringList shown;
         for (int i = 0; i < box.ComboBox1->count(); ++i)
             shown << box.ComboBox1->itemText(i);
@@ -143,14 +157,14 @@ private slots:
             QCOMPARE(box.ComboBox1->currentText(), selected == u"<empty>"_s ? QString() : selected);
             QVERIFY(box.ComboBox1->currentIndex() >= 0);
         }
-        QVERIFY(m_fake->applied.isEmpty());   // selecting at filling is no pick
+        QVERIFY(m_window.applied.isEmpty());   // selecting at filling is no pick
 
         // Picking applies the language at once.
         const int cz = shown.indexOf(u"Čeština"_s);
         box.ComboBox1->setCurrentIndex(cz);
         emit box.ComboBox1->activated(cz);
-        QCOMPARE(Settings.Language, u"Čeština"_s);
-        QCOMPARE(m_fake->applied, QStringList{u"Language"_s});
+        QCOMPARE(m_core->Settings().Language, u"Čeština"_s);
+        QCOMPARE(m_window.applied, QStringList{u"Language"_s});
     }
 
     // Slovak, the built-in language, is always on the list, once, and is the
@@ -179,8 +193,8 @@ private slots:
         QFETCH(QString, selected);
         for (const QString &name : files)
             TestSupport::writeFile(m_fixture.filePath(name), "[x]\n");
-        Settings.Language = language;
-        TSetBox box(*m_fake);
+        change([&](SettingsRecord &s) { s.Language = language; });
+        TSetBox box(*m_core, m_window);
         QStringList shown;
         for (int i = 0; i < box.ComboBox1->count(); ++i)
             shown << box.ComboBox1->itemText(i);
@@ -191,56 +205,47 @@ private slots:
         QCOMPARE(box.ComboBox1->currentText(), selected);
         // What the exit writes is what the list shows.
         QCOMPARE(box.SettingsFromControls().Language, selected);
-        QVERIFY(m_fake->applied.isEmpty());
+        QVERIFY(m_window.applied.isEmpty());
     }
 
-    void okAppliesThenWrites()
+    // OK hands what the controls show to the core object, which applies and
+    // writes it; the record's six start-up settings stay as they were.
+    void okHandsOnWhatTheControlsShow()
     {
-        Settings.AlarmSoundFile = u"a b.wav"_s;
-        TSetBox box(*m_fake);
+        change([](SettingsRecord &s) { s.AlarmSoundFile = u"a b.wav"_s; });
+        TSetBox box(*m_core, m_window);
         box.CheckBox1->click();   // stay on top on
         box.CheckBox2->click();   // tray icon off; start-hidden disabled...
         box.CheckBox7->setChecked(true);   // ...with its tick kept from before
         box.CheckBox3->click();   // start at login on
-        QStringList fileAtApply;
-        bool entryAtMagnet = false;
-        m_fake->onApply = [&] {
-            fileAtApply << (QFile::exists(iniPath()) ? u"written"_s : u"none"_s);
-            if (m_fake->applied.last().startsWith(u"ScreenMagnet"_s))
-                entryAtMagnet = QFile::exists(entryPath());
-        };
 
         box.OKBtn->click();
         QCOMPARE(box.result(), int(QDialog::Accepted));
-        QCOMPARE(m_fake->applied, (QStringList{u"StayOnTop=1"_s, u"TrayIcon=0"_s, u"ScreenMagnet=1"_s}));
-        QCOMPARE(fileAtApply, (QStringList{u"none"_s, u"none"_s, u"none"_s}));
-        QVERIFY(entryAtMagnet);
+        QCOMPARE(m_window.applied, (QStringList{u"StayOnTop=1"_s, u"TrayIcon=0"_s, u"ScreenMagnet=1"_s}));
+        QVERIFY(QFile::exists(entryPath()));
         QCOMPARE(settingsLines(), (QStringList{u"Language=Slovensky"_s, u"StayOnTop=1"_s, u"TrayIcon=0"_s, u"TrayIconstart=1"_s,
                                                u"AutoRun=1"_s, u"ScreenMagnet=1"_s, u"NoTerminSortEnd=0"_s,
                                                u"AlarmSound=1"_s, u"AlarmSoundFile=a b.wav"_s}));
-        // OK changes none of the six settings the record keeps for the run.
-        QCOMPARE(Settings.StayOnTop, false);
-        QCOMPARE(Settings.TrayIcon, true);
+        QCOMPARE(m_core->Settings().StayOnTop, false);
+        QCOMPARE(m_core->Settings().TrayIcon, true);
         QVERIFY(m_fixture.boxes.isEmpty());
 
-        box.CheckBox3->click();   // start at login off: the entry goes
+        box.CheckBox3->click();   // start at login off
         box.OKBtn->click();
-        QVERIFY(!QFile::exists(entryPath()));
         QVERIFY(settingsLines().contains(u"AutoRun=0"_s));
-        box.OKBtn->click();   // and a missing entry is no error
         QVERIFY(m_fixture.boxes.isEmpty());
     }
 
-    void refusedAutostartSkipsTheRest()
+    // A step of OK that fails is told and logged, and the dialog still
+    // closes with OK.
+    void refusedAutostartIsTold()
     {
         // A file where the autostart folder should be: no one can write there.
         TestSupport::writeFile(m_config->filePath(u"autostart"_s), "x");
-        TSetBox box(*m_fake);
+        TSetBox box(*m_core, m_window);
         box.CheckBox3->click();
         box.OKBtn->click();
         QCOMPARE(box.result(), int(QDialog::Accepted));
-        QCOMPARE(m_fake->applied, (QStringList{u"StayOnTop=0"_s, u"TrayIcon=1"_s}));
-        QVERIFY(!QFile::exists(iniPath()));
         QCOMPARE(m_fixture.boxes.size(), 1);
         QCOMPARE(m_fixture.boxes.at(0).text, Texts::Builtin(TextId::Error));
         const QByteArray log = TestSupport::readFile(m_fixture.filePath(u"error.log"_s));
@@ -270,12 +275,12 @@ private slots:
         QFETCH(QString, close);
         TestSupport::writeFile(m_fixture.filePath(u"English.lng"_s), "[x]\n");
         OpenFileDialog::SetTestHook([](const QString &, const QString &) { return std::optional<QString>(u"/s/new.wav"_s); });
-        Settings = {u"Slovensky"_s, false, true, false, false, true, false, true, u"/s/old.wav"_s};
-        TSetBox box(*m_fake);
+        m_core->UseSettings({u"Slovensky"_s, false, true, false, false, true, false, true, u"/s/old.wav"_s});
+        TSetBox box(*m_core, m_window);
         box.show();
         box.activateWindow();
         QTRY_VERIFY(box.OKBtn->hasFocus());
-        const SettingsRecord record = Settings;
+        const SettingsRecord record = m_core->Settings();
         const SettingsRecord controls = box.SettingsFromControls();
         const int language = box.ComboBox1->currentIndex();
 
@@ -304,9 +309,9 @@ private slots:
             box.ComboBox1->setCurrentIndex(english);
             emit box.ComboBox1->activated(english);   // ...and the language shows at once
         }
-        QVERIFY(box.SettingsFromControls() != controls || Settings != record);
+        QVERIFY(box.SettingsFromControls() != controls || m_core->Settings() != record);
         // An exit now writes what was in force when the dialog opened.
-        QCOMPARE(box.SettingsInForce(), controls);
+        QCOMPARE(m_core->SettingsInForce(), controls);
 
         if (close == u"storno"_s)
             box.CancelBtn->click();
@@ -317,9 +322,9 @@ private slots:
         QVERIFY(!box.isVisible());
         QCOMPARE(box.result(), int(QDialog::Rejected));
 
-        QCOMPARE(Settings, record);
+        QCOMPARE(m_core->Settings(), record);
         QCOMPARE(box.SettingsFromControls(), controls);
-        QCOMPARE(box.SettingsInForce(), controls);
+        QCOMPARE(m_core->SettingsInForce(), controls);
         QCOMPARE(box.ComboBox1->currentIndex(), language);
         QCOMPARE(box.CheckBox7->isEnabled(), controls.TrayIcon);
         QCOMPARE(box.Button1->isEnabled(), controls.AlarmSound);
@@ -328,13 +333,13 @@ private slots:
         QCOMPARE(box.OpenDialog1.FileName, QString());
         // The language previewed is taken back; nothing else was applied.
         const QStringList languageShown{u"Language"_s, u"Language"_s};
-        QCOMPARE(m_fake->applied, doing("language") ? languageShown : QStringList());
+        QCOMPARE(m_window.applied, doing("language") ? languageShown : QStringList());
         QVERIFY(!QFile::exists(iniPath()));
     }
 
     void okKeepsTheEditsForTheNextStorno()
     {
-        TSetBox box(*m_fake);
+        TSetBox box(*m_core, m_window);
         box.show();
         box.CheckBox5->click();
         box.CheckBox6->click();
@@ -344,8 +349,8 @@ private slots:
         box.CheckBox5->click();
         box.CancelBtn->click();
         QVERIFY(box.CheckBox5->isChecked());
-        QCOMPARE(Settings.AlarmSound, false);
-        QCOMPARE(box.SettingsInForce().NoTerminSortEnd, true);
+        QCOMPARE(m_core->Settings().AlarmSound, false);
+        QCOMPARE(m_core->SettingsInForce().NoTerminSortEnd, true);
         QVERIFY(settingsLines().contains(u"NoTerminSortEnd=1"_s));
     }
 
@@ -358,16 +363,16 @@ private slots:
             [&] { QCOMPARE(filter, u"Wave Files (*.wav)"_s); }();
             return answer;
         });
-        TSetBox box(*m_fake);
+        TSetBox box(*m_core, m_window);
         box.Button1->click();
-        QCOMPARE(Settings.AlarmSoundFile, m_fixture.filePath(u"ring.wav"_s));
-        QCOMPARE(box.Edit1->text(), Settings.AlarmSoundFile);
-        QCOMPARE(box.Edit1->toolTip(), Settings.AlarmSoundFile);
+        QCOMPARE(m_core->Settings().AlarmSoundFile, m_fixture.filePath(u"ring.wav"_s));
+        QCOMPARE(box.Edit1->text(), m_core->Settings().AlarmSoundFile);
+        QCOMPARE(box.Edit1->toolTip(), m_core->Settings().AlarmSoundFile);
 
         answer.reset();   // cancelled: the record keeps its file and the box shows it
         box.Edit1->setText(u"typed.wav"_s);
         box.Button1->click();
-        QCOMPARE(Settings.AlarmSoundFile, u"typed.wav"_s);
+        QCOMPARE(m_core->Settings().AlarmSoundFile, u"typed.wav"_s);
         QCOMPARE(box.Edit1->text(), u"typed.wav"_s);
         QCOMPARE(startedAt, (QStringList{QString(), m_fixture.filePath(u"ring.wav"_s)}));
     }
@@ -387,7 +392,7 @@ private slots:
         QFETCH(QString, played);
         QFETCH(int, requests);
         TestSupport::writeFile(m_fixture.filePath(u"chime.wav"_s), "not a wave");
-        TSetBox box(*m_fake);
+        TSetBox box(*m_core, m_window);
         box.Edit1->setText(typed);
         QSignalSpy ended(&box.WavePlayer2, &WavePlayer::finished);
         box.SpeedButton1->click();

@@ -5,8 +5,8 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "testlib/TestSupport.h"
+#include "testlib/TrayForTest.h"
 #include "widgets/ScreenMagnet.h"
-#include "widgets/SystemTray.h"
 #include <QApplication>
 #include <QAction>
 #include <QDialog>
@@ -21,6 +21,7 @@ class TestTrayWindow : public QObject {
     Q_OBJECT
 
     TestWindows::ProgramFixture m_fixture;
+    std::optional<TrayForTest> m_tray;
 
     QString ini() const { return ProgramFolder() + SettingsFile::FileName; }
 
@@ -28,18 +29,18 @@ class TestTrayWindow : public QObject {
     void startShown(const QByteArray &settings = {})
     {
         writeFile(ini(), "[Settings]\n" + settings);
-        Form1 = new TForm1;
-        Form1->FormCreate();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        TestWindows::program() = std::make_unique<Program>();
+        Form1()->FormCreate();
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
     }
 
     void putInTray()
     {
-        Form1->ApplyTrayIcon(true);
-        Form1->HideToTray();
-        QVERIFY(Form1->isHidden());
-        QVERIFY(Form1->InTray());
+        Form1()->ApplyTrayIcon(true);
+        Form1()->HideToTray();
+        QVERIFY(Form1()->isHidden());
+        QVERIFY(Form1()->InTray());
     }
 
 private slots:
@@ -47,15 +48,13 @@ private slots:
     {
         TestWindows::failOnWarnings();
         m_fixture.startAfresh();
-        SystemTray::SetAvailableForTests(true);
-        Lifecycle.FirstShow = false;
-        Lifecycle.MinimizeOnStart = false;
+        m_tray.emplace(true);
     }
 
     void cleanup()
     {
-        DestroyWindows();
-        SystemTray::SetAvailableForTests(std::nullopt);
+        TestWindows::destroyWindows();
+        m_tray.reset();
     }
 
     void applyingTheSameValueAgainChangesNothing_data()
@@ -72,22 +71,22 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(bool, on);
         startShown();
-        const std::function<void(bool)> apply = operation == "StayOnTop" ? [](bool v) { Form1->ApplyStayOnTop(v); }
-                                                : operation == "TrayIcon" ? [](bool v) { Form1->ApplyTrayIcon(v); }
-                                                                          : [](bool v) { Form1->ApplyScreenMagnet(v); };
+        const std::function<void(bool)> apply = operation == "StayOnTop" ? [](bool v) { Form1()->ApplyStayOnTop(v); }
+                                                : operation == "TrayIcon" ? [](bool v) { Form1()->ApplyTrayIcon(v); }
+                                                                          : [](bool v) { Form1()->ApplyScreenMagnet(v); };
         auto state = [] {
-            return std::tuple(Form1->isVisible(), Form1->geometry(), Form1->windowFlags(), Form1->windowHandle(),
-                              Form1->TrayIcon1->isVisible(), Form1->MinimizeToTray(), Form1->JvFormMagnet1->isActive());
+            return std::tuple(Form1()->isVisible(), Form1()->geometry(), Form1()->windowFlags(), Form1()->windowHandle(),
+                              Form1()->TrayIcon1->isVisible(), Form1()->MinimizeToTray(), Form1()->JvFormMagnet1->isActive());
         };
         apply(on);
         const auto first = state();
         int shows = 0;
         QObject watcher;
-        connect(Form1->windowHandle(), &QWindow::visibleChanged, &watcher, [&] { ++shows; });
+        connect(Form1()->windowHandle(), &QWindow::visibleChanged, &watcher, [&] { ++shows; });
         apply(on);
         QCOMPARE(state(), first);
         QCOMPARE(shows, 0);
-        QVERIFY(Form1->isVisible());
+        QVERIFY(Form1()->isVisible());
     }
 
     void stayOnTopKeepsPlaceSizeSelectionAndVisibility()
@@ -95,15 +94,15 @@ private slots:
         writeFile(ProgramFolder() + TaskFile::FileName,
                   TaskFile::Serialize({task("one"), task("two"), task("three")}));
         startShown();
-        Form1->ListView1->setCurrentIndex(Form1->Tasks->index(1, 0));
-        const QRect before = Form1->geometry();
+        Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(1, 0));
+        const QRect before = Form1()->geometry();
         for (bool on : {true, false, true}) {
-            Form1->ApplyStayOnTop(on);
-            QCOMPARE(bool(Form1->windowFlags() & Qt::WindowStaysOnTopHint), on);
-            QCOMPARE(bool(Form1->windowHandle()->flags() & Qt::WindowStaysOnTopHint), on);
-            QVERIFY(Form1->isVisible());
-            QCOMPARE(Form1->geometry(), before);
-            QCOMPARE(Form1->SelectedRow(), 1);
+            Form1()->ApplyStayOnTop(on);
+            QCOMPARE(bool(Form1()->windowFlags() & Qt::WindowStaysOnTopHint), on);
+            QCOMPARE(bool(Form1()->windowHandle()->flags() & Qt::WindowStaysOnTopHint), on);
+            QVERIFY(Form1()->isVisible());
+            QCOMPARE(Form1()->geometry(), before);
+            QCOMPARE(Form1()->ListView1->selectedRow(), 1);
         }
     }
 
@@ -114,13 +113,13 @@ private slots:
     void theMainWindowsChildrenHaveNoWindowsOfTheirOwn()
     {
         writeFile(ini(), "[Settings]\n");
-        Form1 = new TForm1;
-        CreateDialogs();
-        Form1->FormCreate();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QTRY_VERIFY(AlarmBox->internalWinId() != 0);   // built after the first show, queued
-        for (QWidget *child : Form1->findChildren<QWidget *>()) {
+        TestWindows::program() = std::make_unique<Program>();
+        TestWindows::createDialogs();
+        Form1()->FormCreate();
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QTRY_VERIFY(AlarmBox()->internalWinId() != 0);   // built after the first show, queued
+        for (QWidget *child : Form1()->findChildren<QWidget *>()) {
             if (!child->isWindow())
                 QVERIFY2(!child->internalWinId(), qPrintable(child->metaObject()->className()));
         }
@@ -131,21 +130,21 @@ private slots:
     void trayMenuOffersNoCommandWhileADialogIsOpen()
     {
         startShown();
-        CreateDialogs();
+        TestWindows::createDialogs();
         auto enabledEntries = [] {
-            emit Form1->PopupMenuTray->aboutToShow();
+            emit Form1()->PopupMenuTray->aboutToShow();
             QStringList names;
-            for (QAction *a : {Form1->MenuTrayNew, Form1->MenuTrayEdit, Form1->MenuTrayDel, Form1->MenuTraySet,
-                               Form1->MenuTrayAbout, Form1->MenuTrayEnd})
+            for (QAction *a : {Form1()->MenuTrayNew, Form1()->MenuTrayEdit, Form1()->MenuTrayDel, Form1()->MenuTraySet,
+                               Form1()->MenuTrayAbout, Form1()->MenuTrayEnd})
                 if (a->isEnabled())
                     names << a->text();
             return names;
         };
-        const QStringList designed{Form1->MenuTrayNew->text(), Form1->MenuTraySet->text(),
-                                   Form1->MenuTrayAbout->text(), Form1->MenuTrayEnd->text()};
+        const QStringList designed{Form1()->MenuTrayNew->text(), Form1()->MenuTraySet->text(),
+                                   Form1()->MenuTrayAbout->text(), Form1()->MenuTrayEnd->text()};
         QCOMPARE(enabledEntries(), designed);
         QStringList whileOpen{QStringLiteral("not looked at")};
-        TestWindows::whileModal(AboutBox, [] { AboutBox->exec(); }, [&] { whileOpen = enabledEntries(); });
+        TestWindows::whileModal(AboutBox(), [] { AboutBox()->exec(); }, [&] { whileOpen = enabledEntries(); });
         QCOMPARE(whileOpen, QStringList());
         QCOMPARE(enabledEntries(), designed);
     }
@@ -154,29 +153,29 @@ private slots:
     {
         startShown("TrayIcon=1\n");
         putInTray();
-        Form1->ApplyTrayIcon(false);
-        QVERIFY(Form1->isVisible());
-        QVERIFY(!Form1->InTray());
-        QVERIFY(!Form1->TrayIcon1->isVisible());
+        Form1()->ApplyTrayIcon(false);
+        QVERIFY(Form1()->isVisible());
+        QVERIFY(!Form1()->InTray());
+        QVERIFY(!Form1()->TrayIcon1->isVisible());
     }
 
     void trayIconOffBeforeTheFirstShowLeavesTheWindowHidden()
     {
         writeFile(ini(), "[Settings]\nTrayIcon=1\n");
-        Form1 = new TForm1;
-        Form1->FormCreate();
-        Form1->ApplyTrayIcon(false);
-        QVERIFY(Form1->isHidden());
+        TestWindows::program() = std::make_unique<Program>();
+        Form1()->FormCreate();
+        Form1()->ApplyTrayIcon(false);
+        QVERIFY(Form1()->isHidden());
     }
 
     void showFromTrayBringsTheWindowBack()
     {
         startShown("TrayIcon=1\n");
         putInTray();
-        Form1->TrayIcon1Click();
-        QVERIFY(Form1->isVisible());
-        QVERIFY(!Form1->isMinimized());
-        QVERIFY(!Form1->InTray());
+        Form1()->TrayIcon1Click();
+        QVERIFY(Form1()->isVisible());
+        QVERIFY(!Form1()->isMinimized());
+        QVERIFY(!Form1()->InTray());
     }
 
     // Minimizing an open dialog iconifies the whole window tree; the tray
@@ -192,7 +191,7 @@ private slots:
     {
         QFETCH(bool, dialogMinimized);
         startShown("TrayIcon=1\n");
-        auto *dialog = new QDialog(Form1);
+        auto *dialog = new QDialog(Form1());
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -200,9 +199,9 @@ private slots:
         if (dialogMinimized)
             dialog->showMinimized();
         putInTray();
-        Form1->TrayIcon1Click();
-        QVERIFY(Form1->isVisible());
-        QVERIFY(!Form1->InTray());
+        Form1()->TrayIcon1Click();
+        QVERIFY(Form1()->isVisible());
+        QVERIFY(!Form1()->InTray());
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isMinimized());
         QCOMPARE(QApplication::activeModalWidget(), dialog);
@@ -212,30 +211,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<bool>("tray");
-        QTest::addColumn<bool>("pending");
         QTest::addColumn<bool>("visibleAfterTick");
-        QTest::newRow("icon and start hidden") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << true << true << false;
-        QTest::newRow("start hidden without icon") << QByteArray("TrayIcon=0\nTrayIconStart=1\n") << true << false << true;
-        QTest::newRow("icon only") << QByteArray("TrayIcon=1\nTrayIconStart=0\n") << true << false << true;
-        QTest::newRow("no tray on the desktop") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << false << true << true;
+        QTest::newRow("icon and start hidden") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << true << false;
+        QTest::newRow("start hidden without icon") << QByteArray("TrayIcon=0\nTrayIconStart=1\n") << true << true;
+        QTest::newRow("icon only") << QByteArray("TrayIcon=1\nTrayIconStart=0\n") << true << true;
+        QTest::newRow("no tray on the desktop") << QByteArray("TrayIcon=1\nTrayIconStart=1\n") << false << true;
     }
 
     void startHidden()
     {
         QFETCH(QByteArray, settings);
         QFETCH(bool, tray);
-        QFETCH(bool, pending);
         QFETCH(bool, visibleAfterTick);
-        SystemTray::SetAvailableForTests(tray);
+        m_tray->setAvailable(tray);
         startShown(settings);
-        QCOMPARE(Lifecycle.MinimizeOnStart, pending);
-        Form1->Timer1Timer();
-        QVERIFY(!Lifecycle.MinimizeOnStart);
-        QCOMPARE(Form1->isVisible(), visibleAfterTick);
-        // A later tick hides nothing.
-        Form1->ShowFromTray();
-        Form1->Timer1Timer();
-        QVERIFY(Form1->isVisible());
+        QVERIFY(Form1()->isVisible());   // the show itself hides nothing
+        Form1()->Timer1Timer();
+        QCOMPARE(Form1()->isVisible(), visibleAfterTick);
+        // A later tick hides nothing, a tray there by then or not: the
+        // start's hiding is done or given up at the first tick.
+        Form1()->ShowFromTray();
+        m_tray->setAvailable(true);
+        Form1()->Timer1Timer();
+        QVERIFY(Form1()->isVisible());
     }
 
     void minimize_data()
@@ -254,25 +252,25 @@ private slots:
         QFETCH(bool, trayIcon);
         QFETCH(bool, tray);
         QFETCH(bool, hidden);
-        SystemTray::SetAvailableForTests(tray);
+        m_tray->setAvailable(tray);
         startShown(trayIcon ? "TrayIcon=1\n" : "TrayIcon=0\n");
         if (QByteArray(QTest::currentDataTag()).endsWith("dialog open")) {
             // The dialog's clicks-blocking would leave the tray icon inert.
-            auto *dialog = new QDialog(Form1);
+            auto *dialog = new QDialog(Form1());
             dialog->setWindowModality(Qt::ApplicationModal);
             dialog->show();
         }
-        Form1->showMinimized();
+        Form1()->showMinimized();
         if (hidden) {
-            QTRY_VERIFY(Form1->isHidden());
-            QVERIFY(Form1->TrayIcon1->isVisible());
-            Form1->TrayIcon1Click();
-            QVERIFY(Form1->isVisible());
-            QVERIFY(!Form1->isMinimized());   // comes back as a normal window
+            QTRY_VERIFY(Form1()->isHidden());
+            QVERIFY(Form1()->TrayIcon1->isVisible());
+            Form1()->TrayIcon1Click();
+            QVERIFY(Form1()->isVisible());
+            QVERIFY(!Form1()->isMinimized());   // comes back as a normal window
         } else {
             QTest::qWait(50);   // the queued hide, were there one
-            QVERIFY(Form1->isVisible());
-            QVERIFY(Form1->isMinimized());
+            QVERIFY(Form1()->isVisible());
+            QVERIFY(Form1()->isMinimized());
         }
     }
 

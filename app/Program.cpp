@@ -1,0 +1,75 @@
+#include "app/Program.h"
+#include "app/ErrorBox.h"
+#include "app/Unit1.h"
+#include "core/Organizer.h"
+#include "dialogs/About.h"
+#include "dialogs/Alarm.h"
+#include "dialogs/Del.h"
+#include "dialogs/New.h"
+#include "dialogs/Settings.h"
+#include "core/CommandApply.h"
+#include "platform/Clock.h"
+#include "support/AppException.h"
+#include "support/ProgramFolder.h"
+#include <QCoreApplication>
+#include <QTimer>
+#include <exception>
+
+Program::Program() : m_core(std::make_unique<Organizer>(ProgramFolder()))
+{
+    Form1 = new TForm1(*m_core);
+    ErrorBox::Install(Form1, &m_core->Messages());
+}
+
+void Program::CreateDialogs()
+{
+    AboutBox = new TAboutBox(Form1);
+    NewBox = new TNewBox(*m_core, Form1);
+    SetBox = new TSetBox(*m_core, *Form1, Form1);
+    DelBox = new TDelBox(*m_core, Form1);
+    AlarmBox = new TAlarmBox(*m_core, Form1);
+    Form1->SetDialogs({AboutBox, NewBox, SetBox, DelBox, AlarmBox});
+}
+
+CommandReply Program::ApplyCommand(const CommandRequest &request)
+{
+    CommandReply reply;
+    try {
+        reply = CommandApply::Apply(*m_core, request, Clock::now(), m_core->Texts());
+    } catch (const std::exception &e) {
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [failure = std::current_exception()] { Guarded([&] { std::rethrow_exception(failure); }); });
+        return CommandReply::Error(ExitCode::FileError, QString::fromUtf8(e.what()));
+    }
+    switch (reply.then) {
+    case CommandReply::Then::Nothing:
+        break;
+    case CommandReply::Then::Show:
+        Form1->ShowFromTray();
+        break;
+    case CommandReply::Then::Quit:
+        Form1->EndSession();
+        break;
+    }
+    return reply;
+}
+
+template <typename T>
+static void destroy(T *&window)
+{
+    delete window;
+    window = nullptr;
+}
+
+Program::~Program()
+{
+    ErrorBox::Install(nullptr, nullptr);
+    if (Form1)
+        Form1->SetDialogs({});
+    destroy(AlarmBox);
+    destroy(DelBox);
+    destroy(SetBox);
+    destroy(NewBox);
+    destroy(AboutBox);
+    destroy(Form1);
+}

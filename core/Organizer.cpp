@@ -1,0 +1,486 @@
+#include "core/Organizer.h"
+#include "BuildSettings.h"
+#include "alarms/AlarmSchedule.h"
+#include "i18n/QtTranslations.h"
+#include "platform/Clock.h"
+#include "platform/DateTexts.h"
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+#include "settings/Autostart.h"
+#include "support/ErrorLog.h"
+#include "support/ProgramFolder.h"
+#include "tasks/RowSpeech.h"
+#include "tasks/RowTexts.h"
+#include "tasks/TaskModel.h"
+#include "tasks/TaskOrder.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimer>
+
+namespace {
+// How long a failed save waits before it is tried again.
+constexpr int SaveRetryMs = 1000;
+}
+
+Organizer::Organizer(QString folder, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)), m_tasks(new TaskModel(this)), m_alarms(new AlarmSchedule(this)),
+      m_retry(new QTimer(this)), m_language(std::make_shared<LanguageTexts>())
+{
+    m_alarms->OnAlarm = [this](AlarmSchedule *, const AlarmItem &alarm, const QDateTime &) { onAlarm(alarm); };
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(SaveRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &Organizer::retryFailedSave);
+
+    // Every change is written as it is made, whether a window shows the list
+    // or not: a change that waited for the list to be drawn would be lost
+    // with a crash or a killed session. Queued, so that one operation's
+    // several row changes (append, sort, ...) give one write.
+    connect(m_tasks, &TaskModel::revised, this, [this] {
+        if (m_savePending)
+            return;
+        m_savePending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_savePending = false;
+            SaveIfChanged();
+        }, Qt::QueuedConnection);
+    });
+}
+
+Organizer::~Organizer() = default;
+
+QString Organizer::DataFilePath() const { return m_folder + TaskFile::FileName; }
+QString Organizer::SettingsFilePath() const { return m_folder + SettingsFile::FileName; }
+QString Organizer::ErrorLogPath() const { return m_folder + ErrorLog::FileName; }
+
+void Organizer::logLine(const QString &kind, const QString &message) const
+{
+    ErrorLog::Append(ErrorLogPath(), ErrorLog::FormatLine(Clock::now(), kind, message));
+}
+
+// --- Start-up ---------------------------------------------------------------
+
+void Organizer::ReadSettings(const IniFile &ini) { UseSettings(SettingsFile::ReadSettingsSection(ini)); }
+
+void Organizer::UseSettings(const SettingsRecord &settings)
+{
+    m_settings = settings;
+    m_confirmed = settings;
+    // The exit writes the language as the settings dialog lists it.
+    m_confirmed.Language = LanguageShown(LanguageNames(SharedFolders()), settings.Language).value_or(QString());
+}
+
+TaskFile::LoadResult Organizer::LoadTasks()
+{
+    const TaskFile::LoadResult result = saver().Load();
+    if (result == TaskFile::LoadResult::Loaded)
+        saver().Adopt();
+    return result;
+}
+
+TaskSaver &Organizer::saver()
+{
+    if (!m_saver) {
+        m_saver = std::make_unique<TaskSaver>(*m_tasks, DataFilePath());
+        m_saver->setOnKept([this](const TaskFile::KeptCopy &kept) { tellKeptCopy(kept); });
+    }
+    return *m_saver;
+}
+
+// --- Tasks ------------------------------------------------------------------
+
+Organizer::Refusal Organizer::Fits(const TaskInput &input, bool isNew) const
+{
+    if (isNew && m_tasks->count() >= TaskFile::MaxRows)
+        return Refusal::TooManyTasks;
+    if (TextCodec::encode(input.text).size() > TaskFile::MaxTextBytes)
+        return Refusal::TooLong;
+    return Refusal::None;
+}
+
+void Organizer::fill(TaskRow &row, const TaskInput &input) const
+{
+    row.Caption = TextCodec::encode(input.text);
+    RowTexts::SetDueText(row, input.due ? DateTexts::DateToStr(*input.due) : QString());
+    if (input.alarmDate) {
+        // A time the clocks skip that day is stored as the moment they pass
+        // it, as the schedule and snooze read it.
+        const QDateTime moment = DateTexts::LocalMoment(*input.alarmDate, input.alarmTime);
+        RowTexts::SetAlarm(row, moment.date(), moment.time());
+        row.ImageIndex = TaskRow::BellYellow;
+    } else {
+        RowTexts::ClearAlarm(row);
+    }
+}
+
+TaskId Organizer::AddTask(const TaskInput &input)
+{
+    TaskRow row;
+    fill(row, input);
+    const TaskId id = m_tasks->id(m_tasks->appendRow(row));
+    emit taskAdded(id);
+    SortRows();
+    RebuildAlarms();
+    return id;
+}
+
+bool Organizer::EditTask(TaskId id, const TaskInput &input)
+{
+    const int i = m_tasks->indexOf(id);
+    if (i < 0)
+        return false;
+    TaskRow row = m_tasks->row(i);
+    fill(row, input);
+    m_tasks->setRow(i, row);
+    SortRows();
+    RebuildAlarms();
+    return true;
+}
+
+bool Organizer::DeleteTask(TaskId id)
+{
+    const int i = m_tasks->indexOf(id);
+    if (i < 0)
+        return false;
+    m_tasks->removeTask(i);
+    RebuildAlarms();
+    return true;
+}
+
+bool Organizer::SetDone(TaskId id, bool done)
+{
+    const int i = m_tasks->indexOf(id);
+    if (i < 0)
+        return false;
+    m_tasks->setData(m_tasks->index(i, TaskModel::ColTask), int(done ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
+    return true;
+}
+
+void Organizer::SortRows()
+{
+    // The order rule is the one read at start-up: the settings dialog
+    // writes a new one for the next start only.
+    TaskOrder::SortRows(*m_tasks, m_settings.NoTerminSortEnd);
+    emit rowsSorted();
+}
+
+void Organizer::RebuildAlarms()
+{
+    if (!m_scheduling)
+        return;
+    m_alarms->setActive(false);
+    m_alarms->Clear();
+    QList<int> unreadableAlarms;
+    for (int i = 0; i < m_tasks->count(); ++i) {
+        const TaskRow &row = m_tasks->row(i);
+        if (row.Checked || !RowTexts::HasAlarm(row))
+            continue;
+        // An alarm that does not read is left out, never the whole schedule:
+        // every other alarm still rings.
+        const std::optional<QDateTime> moment = RowTexts::ReadAlarmMoment(row);
+        if (!moment) {
+            unreadableAlarms.append(i);
+            continue;
+        }
+        AlarmItem &item = m_alarms->Add();
+        item.Name = QString::number(m_tasks->id(i));
+        item.Time = *moment;
+    }
+    m_alarms->setActive(true);
+    reportUnreadableDates(unreadableAlarms);
+}
+
+void Organizer::reportUnreadableDates(const QList<int> &unreadableAlarms)
+{
+    // The schedule is rebuilt after every edit: the rows are looked at again
+    // only when they changed, and each distinct due-date text is read once
+    // (many tasks share a date).
+    if (m_reportedRevision == m_tasks->revision())
+        return;
+    m_reportedRevision = m_tasks->revision();
+    QHash<QByteArray, bool> dueReads;
+    QByteArray lastTermin;
+    bool lastDueUnreadable = false;
+    qsizetype nextAlarm = 0;
+    int dates = 0;
+    for (int i = 0; i < m_tasks->count(); ++i) {
+        const TaskRow &row = m_tasks->row(i);
+        const bool alarmUnreadable = nextAlarm < unreadableAlarms.size() && unreadableAlarms.at(nextAlarm) == i;
+        nextAlarm += alarmUnreadable;
+        // A done task shows no due date's colour and rings no alarm, so what
+        // its dates hold changes nothing the person sees.
+        if (row.Checked)
+            continue;
+        // Sorted rows mostly repeat the due date of the row before.
+        const QByteArray termin = row.SubItems.value(TaskRow::Termin);
+        if (termin != lastTermin && !termin.isEmpty()) {
+            auto known = dueReads.constFind(termin);
+            if (known == dueReads.cend())
+                known = dueReads.insert(termin, RowTexts::DueDate(row).has_value());
+            lastDueUnreadable = !*known;
+        } else if (termin.isEmpty()) {
+            lastDueUnreadable = false;
+        }
+        lastTermin = termin;
+        if (!lastDueUnreadable && !alarmUnreadable)
+            continue;
+        const QStringList unreadable = RowTexts::UnreadableDates(row);
+        if (unreadable.isEmpty())
+            continue;
+        dates += int(unreadable.size());
+        const QString message = QStringLiteral("Dates that do not read in the task \"%1\": %2")
+                                    .arg(RowTexts::Text(row).simplified(), unreadable.join(QStringLiteral("; ")));
+        if (!m_loggedUnreadable.contains(message)) {
+            m_loggedUnreadable.insert(message);
+            logLine(QStringLiteral("EConvertError"), message);
+        }
+    }
+    if (dates == 0 || m_toldUnreadable)
+        return;
+    m_toldUnreadable = true;
+    // Told once the window is up and the language texts are on it.
+    QTimer::singleShot(0, this, [this, dates] {
+        const QString text = m_messages.UnreadableDatesText.isEmpty() ? Texts::Builtin(TextId::UnreadableDates)
+                                                                      : m_messages.UnreadableDatesText;
+        emit datesUnreadable(text.arg(dates));
+    });
+}
+
+// --- Alarms -----------------------------------------------------------------
+
+void Organizer::onAlarm(const AlarmItem &alarm)
+{
+    const TaskId id = alarm.Name.toULongLong();
+    // The schedule is rebuilt with every change to the list, so it always
+    // names a task that is there; a stale name is guarded against all the
+    // same. A rebuild while an alarm is shown puts that alarm back, and its
+    // confirm (which rebuilds nothing) clears only the row: the item left
+    // behind must not ring for a task that has no alarm any more.
+    const int i = m_tasks->indexOf(id);
+    if (i < 0 || !RowTexts::HasAlarm(m_tasks->row(i)))
+        return;
+    emit alarmDue(id);
+}
+
+bool Organizer::ConfirmAlarm(TaskId id)
+{
+    const int i = m_tasks->indexOf(id);
+    if (i < 0)
+        return false;
+    TaskRow row = m_tasks->row(i);
+    RowTexts::ClearAlarm(row);
+    m_tasks->setRow(i, row);
+    // No rebuild: the schedule dropped the one-shot alarm as it fired.
+    return true;
+}
+
+bool Organizer::SnoozeAlarm(TaskId id, const QDateTime &moment)
+{
+    const int i = m_tasks->indexOf(id);
+    if (i < 0)
+        return false;
+    TaskRow row = m_tasks->row(i);
+    RowTexts::SetAlarm(row, moment.date(), moment.time());
+    m_tasks->setRow(i, row);
+    // Another row's alarm texts that no longer convert must not spoil the
+    // snooze: the person is not troubled with them here.
+    try {
+        RebuildAlarms();
+    } catch (...) {
+    }
+    return true;
+}
+
+// --- Settings and texts -----------------------------------------------------
+
+void Organizer::SetAlarmSound(bool on) { m_settings.AlarmSound = on; }
+void Organizer::SetAlarmSoundFile(const QString &file) { m_settings.AlarmSoundFile = file; }
+
+void Organizer::ChooseLanguage(const QString &language)
+{
+    m_settings.Language = language;
+    ApplyLanguage();
+}
+
+void Organizer::ApplyLanguage()
+{
+    QtTranslations::Use(m_settings.Language);
+    m_language = std::make_shared<LanguageTexts>(Language::FilePath(m_settings.Language));
+    const TextLookup text = Texts();
+    emit textsChanged(text);
+    m_messages.ApplyTexts(text);
+}
+
+TextLookup Organizer::Texts() const
+{
+    return [language = m_language](TextId id) { return language->text(id); };
+}
+
+std::optional<QString> Organizer::LanguageShown(const QStringList &names, const QString &language)
+{
+    for (const QString &name : names)
+        if (name.compare(language, Qt::CaseInsensitive) == 0)
+            return name;
+    // No language chosen yet shows the built-in texts, so it shows as theirs.
+    if (language.isEmpty())
+        for (const QString &name : names)
+            if (name.compare(Language::BuiltinName, Qt::CaseInsensitive) == 0)
+                return name;
+    return std::nullopt;
+}
+
+QStringList Organizer::LanguageNames(const QStringList &folders)
+{
+    // File names are case-sensitive here and a language is opened as its
+    // name + ".lng", so only that spelling of the extension is listed.
+    QStringList names;
+    for (const QString &folder : folders) {
+        const QDir dir(folder, QStringLiteral("*") + Language::FileSuffix, QDir::Unsorted,
+                       QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+        for (const QString &file : dir.entryList()) {
+            const QString name = file.chopped(Language::FileSuffix.size());
+            if (!names.contains(name))
+                names << name;
+        }
+    }
+    // The built-in texts are a language too, with or without their file: the
+    // way back to them must never be editing the settings file.
+    if (!names.contains(Language::BuiltinName, Qt::CaseInsensitive))
+        names << Language::BuiltinName;
+    return names;
+}
+
+void Organizer::BeginSettingsEdit() { m_editBegan = m_settings; }
+
+void Organizer::CancelSettingsEdit()
+{
+    if (!m_editBegan)
+        return;
+    const SettingsRecord began = *std::exchange(m_editBegan, std::nullopt);
+    const QString shownLanguage = m_settings.Language;
+    m_settings.Language = began.Language;
+    m_settings.AlarmSound = began.AlarmSound;
+    m_settings.AlarmSoundFile = began.AlarmSoundFile;
+    if (m_settings.Language != shownLanguage)
+        ApplyLanguage();
+}
+
+void Organizer::EndSettingsEdit() { m_editBegan.reset(); }
+
+void Organizer::ApplySettings(const SettingsRecord &chosen, MainWindowSettings &window)
+{
+    m_confirmed = chosen;
+    window.ApplyStayOnTop(chosen.StayOnTop);
+    window.ApplyTrayIcon(chosen.TrayIcon);
+    const QString entry = Autostart::EntryPath(Autostart::Environment::fromProcess());
+    if (chosen.AutoRun)
+        Autostart::Register(entry, QCoreApplication::applicationFilePath(), BuildSettings::AppId);
+    else
+        Autostart::Unregister(entry);
+    window.ApplyScreenMagnet(chosen.ScreenMagnet);
+    IniFile ini(SettingsFilePath());
+    SettingsFile::WriteSettingsSection(ini, chosen);
+    ini.UpdateFile();
+}
+
+SettingsRecord Organizer::SettingsInForce() const
+{
+    SettingsRecord v = m_confirmed;
+    const SettingsRecord &sound = m_editBegan ? *m_editBegan : m_settings;
+    v.AlarmSound = sound.AlarmSound;
+    v.AlarmSoundFile = sound.AlarmSoundFile;
+    return v;
+}
+
+// --- Saving and the exit ----------------------------------------------------
+
+void Organizer::SaveIfChanged()
+{
+    try {
+        if (saver().SaveIfChanged())
+            m_saveFailed = false;
+    } catch (const EAbort &) {
+        m_saveFailed = true;
+        m_retry->start();
+    } catch (const Exception &e) {
+        m_saveFailed = true;
+        m_retry->start();
+        emit saveFailed(QString::fromLatin1(e.className()), e.message());
+    } catch (const std::exception &e) {
+        m_saveFailed = true;
+        m_retry->start();
+        emit saveFailed(QStringLiteral("Exception"), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Organizer::retryFailedSave()
+{
+    // A change whose save failed (the folder not writable, the disk full)
+    // is written once the cause is gone, without waiting for another change,
+    // a second apart. The failure was reported when it happened; the exit
+    // reports it again.
+    if (!m_saveFailed)
+        return;
+    try {
+        saver().Save();
+        m_saveFailed = false;
+    } catch (const Exception &) {
+        m_retry->start();
+    }
+}
+
+void Organizer::SaveTasks() { saver().Save(); }
+
+void Organizer::tellKeptCopy(const TaskFile::KeptCopy &kept)
+{
+    // A version from outside with tasks to add is merged; one that gave
+    // none (no data file, or only a part of one) was kept as it was.
+    const bool merged = kept.kind == TaskFile::KeptCopy::Outside && kept.addedRows > 0;
+    // Logged at once: a save at exit ends the program before anyone is told.
+    const QString line = merged ? QStringLiteral("%1 was not the version last read or written here; kept as %2, %3 of its tasks added")
+                                      .arg(kept.file, kept.copy)
+                                      .arg(kept.addedRows)
+                                : QStringLiteral("%1 could not be read whole; kept as %2").arg(kept.file, kept.copy);
+    logLine(QStringLiteral("DataFileKept"), line);
+    // A save runs inside a paint or an operation: the rows are sorted and the
+    // person told after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, kept, merged] {
+            if (merged) {
+                SortRows();
+                RebuildAlarms();
+            }
+            QString pattern = merged ? m_messages.DataFileMergedText : m_messages.DataFileKeptText;
+            if (pattern.isEmpty())   // before the first show applies a language
+                pattern = Texts::Builtin(merged ? TextId::DataFileMerged : TextId::DataFileKept);
+            emit copyKept(RowSpeech::Fill(pattern, kept.file, kept.copy));
+        },
+        Qt::QueuedConnection);
+}
+
+void Organizer::WriteWindowAndSettings(const WindowPlace &place)
+{
+    IniFile ini(SettingsFilePath());
+    ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, place.left);
+    ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, place.top);
+    ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, place.height);
+    SettingsFile::WriteSettingsSection(ini, SettingsInForce());
+    ini.UpdateFile();
+}
+
+void Organizer::WriteAtSessionEnd(const std::optional<WindowPlace> &place)
+{
+    const auto logOnly = [this](const auto &write) {
+        try {
+            write();
+        } catch (const Exception &e) {
+            logLine(QString::fromLatin1(e.className()), e.message());
+        }
+    };
+    if (place)
+        logOnly([&] { WriteWindowAndSettings(*place); });
+    logOnly([this] { SaveTasks(); });
+}

@@ -1,0 +1,208 @@
+#pragma once
+// The program's work with no window: the task rows and their data file, the
+// alarm schedule, the Settings record in force and the texts of the language
+// in force. Every operation is a plain call that gives its result or raises
+// the program's error kinds; the windows show what it tells them and ask the
+// person, nothing more. Tasks are named by their TaskId, never by a row
+// index, so that an operation acts on the task it was asked about whatever
+// happened to the list in between.
+#include "i18n/Language.h"
+#include "i18n/Texts.h"
+#include "settings/SettingsFile.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskId.h"
+#include <QDate>
+#include <QObject>
+#include <QSet>
+#include <QTime>
+#include <memory>
+#include <optional>
+
+class AlarmSchedule;
+class IniFile;
+class QTimer;
+class TaskModel;
+class TaskSaver;
+struct AlarmItem;
+
+// What the settings change on the main window alone; the main window
+// implements it.
+class MainWindowSettings {
+public:
+    virtual ~MainWindowSettings() = default;
+    virtual void ApplyStayOnTop(bool on) = 0;
+    virtual void ApplyTrayIcon(bool on) = 0;
+    virtual void ApplyScreenMagnet(bool on) = 0;
+};
+
+// A task as the editor gives it: the text in its stored form (trimmed, line
+// breaks as CR LF), and the due date and the alarm, each optional.
+struct TaskInput {
+    QString text;
+    std::optional<QDate> due;
+    std::optional<QDate> alarmDate;
+    QTime alarmTime;
+};
+
+class Organizer : public QObject {
+    Q_OBJECT
+public:
+    // `folder` holds the data file, the settings file and the error log, with
+    // a trailing "/".
+    explicit Organizer(QString folder, QObject *parent = nullptr);
+    ~Organizer() override;
+
+    QString DataFilePath() const;
+    QString SettingsFilePath() const;
+
+    TaskModel &Tasks() { return *m_tasks; }
+    const TaskModel &Tasks() const { return *m_tasks; }
+    const AlarmSchedule &Alarms() const { return *m_alarms; }
+    AlarmSchedule &Alarms() { return *m_alarms; }
+
+    // --- Start-up -----------------------------------------------------------
+    // The settings section of the settings file becomes the record in force.
+    void ReadSettings(const IniFile &ini);
+    void UseSettings(const SettingsRecord &settings);
+    // Reads the data file into the rows; the saver learns what its first
+    // save must keep aside (a file refused or read in part, or changed from
+    // outside). NotADataFile is for the window to say.
+    TaskFile::LoadResult LoadTasks();
+
+    // --- Tasks --------------------------------------------------------------
+    enum class Refusal { None, TooManyTasks, TooLong };
+    // Whether the data file can hold the task: a new one needs a free row.
+    Refusal Fits(const TaskInput &input, bool isNew) const;
+    // Adds the task, puts the rows in order and rebuilds the schedule.
+    TaskId AddTask(const TaskInput &input);
+    // Writes the editor's fields into the task (its done mark stays), puts
+    // the rows in order and rebuilds the schedule. False when the task is
+    // no longer in the list; nothing is changed then.
+    bool EditTask(TaskId id, const TaskInput &input);
+    // Removes the task and rebuilds the schedule; false when it was gone.
+    bool DeleteTask(TaskId id);
+    // Ticks or unticks the task (the bell's colour follows when it is
+    // drawn); false when it was gone.
+    bool SetDone(TaskId id, bool done);
+    void SortRows();
+    // Every alarm of an open task that reads; one that does not is left out
+    // (and logged, and said once a run) while every other still rings.
+    void RebuildAlarms();
+    // A core object that only carries out one command on the files rings
+    // nothing: without a schedule, RebuildAlarms does nothing.
+    void KeepNoSchedule() { m_scheduling = false; }
+
+    // --- Alarms -------------------------------------------------------------
+    // The alarm came due and was answered: confirm clears it; snooze moves
+    // it to `moment` and rebuilds the schedule. False when the task is no
+    // longer in the list.
+    bool ConfirmAlarm(TaskId id);
+    bool SnoozeAlarm(TaskId id, const QDateTime &moment);
+
+    // --- Settings and texts -------------------------------------------------
+    // The record in force. Of its fields only the language and the alarm
+    // sound change while the program runs; the others keep the values read
+    // at start-up until the next start, whatever the settings dialog writes.
+    const SettingsRecord &Settings() const { return m_settings; }
+    void SetAlarmSound(bool on);
+    void SetAlarmSoundFile(const QString &file);
+    // Takes the language and applies its texts.
+    void ChooseLanguage(const QString &language);
+    // Reads the language file of the language in force afresh and spreads
+    // its texts (textsChanged), so that an edited file shows at once and a
+    // key the file lacks goes back to its built-in text.
+    void ApplyLanguage();
+    TextLookup Texts() const;
+    const MessageTexts &Messages() const { return m_messages; }
+    // The language files of the given folders, names less ".lng", in the
+    // order the folder listings give them; then the built-in language unless
+    // a file already names it.
+    static QStringList LanguageNames(const QStringList &folders);
+    // The language a settings record names as that list shows it: the
+    // listed name that matches without regard to case; no language chosen
+    // yet is the built-in one; a name not listed is none.
+    static std::optional<QString> LanguageShown(const QStringList &names, const QString &language);
+
+    // The settings dialog opens: what it puts back on cancel and what the
+    // exit writes meanwhile are the settings as they are now.
+    void BeginSettingsEdit();
+    // Cancelled: the language and the alarm sound go back to what they were
+    // when the edit began.
+    void CancelSettingsEdit();
+    void EndSettingsEdit();
+    // The dialog's OK: each setting's effect, in this order: stay on top and
+    // the tray icon on the main window, the start at login, snapping on the
+    // main window, then the settings section is written. What the exit
+    // writes from then on is `chosen`, even when a step fails.
+    void ApplySettings(const SettingsRecord &chosen, MainWindowSettings &window);
+    // What the exit writes: the settings last confirmed (at start-up, or by
+    // OK) with the alarm sound in force; while an edit is open, as it began.
+    SettingsRecord SettingsInForce() const;
+
+    // --- Saving and the exit ------------------------------------------------
+    // Saves unless nothing changed; a failure is reported (saveFailed) once
+    // per kind and tried again a second later until it succeeds.
+    void SaveIfChanged();
+    // Saves unconditionally and raises every failure.
+    void SaveTasks();
+    // The window's place: what the exit writes to the settings file's
+    // window section.
+    struct WindowPlace {
+        int left = 0;
+        int top = 0;
+        int height = 0;   // outer height, caption and frame counted
+    };
+    // Writes the window section and the settings in force. Raises.
+    void WriteWindowAndSettings(const WindowPlace &place);
+    // The session ends: both files are written as at a confirmed exit;
+    // failures go to the error log only, and each file is tried whatever
+    // became of the other. No place: the settings file is not written.
+    void WriteAtSessionEnd(const std::optional<WindowPlace> &place);
+
+    QString ErrorLogPath() const;
+
+signals:
+    // A task was added (before the rows are put in order).
+    void taskAdded(TaskId id);
+    // The rows were put in order (whether or not any moved).
+    void rowsSorted();
+    // An alarm came due; the schedule has dropped it already.
+    void alarmDue(TaskId id);
+    // The texts of the language in force, for every window.
+    void textsChanged(const TextLookup &text);
+    // A save failed: the kind and message of the error.
+    void saveFailed(const QString &kind, const QString &message);
+    // A save kept the data file's former bytes aside: what to tell the person.
+    void copyKept(const QString &text);
+    // Some dates of the list do not read: what to tell the person, once a run.
+    void datesUnreadable(const QString &text);
+
+private:
+    TaskSaver &saver();
+    void fill(TaskRow &row, const TaskInput &input) const;
+    void onAlarm(const AlarmItem &alarm);
+    void tellKeptCopy(const TaskFile::KeptCopy &kept);
+    void reportUnreadableDates(const QList<int> &unreadableAlarms);
+    void retryFailedSave();
+    void logLine(const QString &kind, const QString &message) const;
+
+    QString m_folder;
+    TaskModel *m_tasks = nullptr;
+    AlarmSchedule *m_alarms = nullptr;
+    std::unique_ptr<TaskSaver> m_saver;
+    QTimer *m_retry = nullptr;
+    bool m_savePending = false;
+    bool m_scheduling = true;
+    bool m_saveFailed = false;
+
+    SettingsRecord m_settings;
+    SettingsRecord m_confirmed;
+    std::optional<SettingsRecord> m_editBegan;
+    // Shared with every lookup handed out, which stays valid after a switch.
+    std::shared_ptr<const LanguageTexts> m_language;
+    MessageTexts m_messages;
+
+    QSet<QString> m_loggedUnreadable;
+    std::optional<quint64> m_reportedRevision;
+    bool m_toldUnreadable = false;
+};

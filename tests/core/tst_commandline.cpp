@@ -1,0 +1,279 @@
+// The command line read into a request: every command and option, the date
+// and time forms (ISO, regional, a time alone against now, the spring gap),
+// words in any encoding, and what is refused with which exit code.
+#include "core/CommandLine.h"
+#include "platform/DateTexts.h"
+#include "tasks/TaskFile.h"
+#include "testlib/TestSupport.h"
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using Command = CommandRequest::Command;
+using Filter = CommandRequest::Filter;
+
+Q_DECLARE_METATYPE(CommandRequest)
+
+namespace {
+const QDateTime Noon(QDate(2026, 12, 17), QTime(12, 0));
+
+CommandRequest req(Command command) { return CommandRequest{command}; }
+CommandRequest add(const QString &text, std::optional<QDate> due = {}, std::optional<QDate> alarmDate = {},
+                   QTime alarmTime = {})
+{
+    CommandRequest r{Command::Add, text, due, alarmDate, alarmTime};
+    return r;
+}
+CommandRequest list(Filter filter = Filter::All, bool json = false)
+{
+    CommandRequest r{Command::List};
+    r.filter = filter;
+    r.json = json;
+    return r;
+}
+CommandRequest byNumber(Command command, int number, std::optional<QString> expect = {})
+{
+    CommandRequest r{command};
+    r.number = number;
+    r.expectText = expect;
+    return r;
+}
+
+CommandLine::Result parse(const QStringList &args, const QDateTime &now = Noon)
+{
+    return CommandLine::Parse(QStringList{u"/usr/bin/tidemarkpost"_s} + args, now, BuiltinTexts);
+}
+}
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::ZoneForTest> m_zone;
+
+private slots:
+    void initTestCase()
+    {
+        m_zone = std::make_unique<TestSupport::ZoneForTest>("Europe/Bratislava");
+        DateTexts::Formats f;
+        f.dateFormat = "%d.%m.%Y";
+        f.timeFormat = "%H:%M:%S";
+        DateTexts::setFormats(f);
+    }
+    void cleanupTestCase() { m_zone.reset(); }
+
+    void understood_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<CommandRequest>("expected");
+        const QDate d20(2026, 12, 20);
+        const QTime five(17, 0);
+        const QDateTime springDay(QDate(2027, 3, 28), QTime(1, 0));
+
+        QTest::newRow("nothing") << QStringList{} << Noon << req(Command::None);
+        QTest::newRow("end of options alone") << QStringList{u"--"_s} << Noon << req(Command::None);
+        QTest::newRow("Qt's -platform") << QStringList{u"-platform"_s, u"offscreen"_s} << Noon << req(Command::None);
+        QTest::newRow("session restart") << QStringList{u"-session"_s, u"10abc"_s} << Noon << req(Command::None);
+        QTest::newRow("--help") << QStringList{u"--help"_s} << Noon << req(Command::Help);
+        QTest::newRow("-h") << QStringList{u"-h"_s} << Noon << req(Command::Help);
+        QTest::newRow("help wins") << QStringList{u"add"_s, u"x"_s, u"--help"_s} << Noon << req(Command::Help);
+        QTest::newRow("--version") << QStringList{u"--version"_s} << Noon << req(Command::Version);
+        QTest::newRow("-v") << QStringList{u"-v"_s} << Noon << req(Command::Version);
+
+        QTest::newRow("add") << QStringList{u"add"_s, u"call the bank"_s} << Noon << add(u"call the bank"_s);
+        QTest::newRow("add, words joined") << QStringList{u"add"_s, u"call"_s, u"the"_s, u"bank"_s} << Noon
+                                           << add(u"call the bank"_s);
+        QTest::newRow("add, trimmed, line breaks CR LF")
+            << QStringList{u"add"_s, u"\t a\nb\r\nc \n"_s} << Noon << add(u"a\r\nb\r\nc"_s);
+        QTest::newRow("add, a text with a dash after --") << QStringList{u"add"_s, u"--"_s, u"-x"_s} << Noon
+                                                          << add(u"-x"_s);
+        QTest::newRow("add, the longest text") << QStringList{u"add"_s, QString(TaskFile::MaxTextBytes, u'x')}
+                                               << Noon << add(QString(TaskFile::MaxTextBytes, u'x'));
+        QTest::newRow("due ISO") << QStringList{u"add"_s, u"x"_s, u"--due"_s, u"2026-12-20"_s} << Noon << add(u"x"_s, d20);
+        QTest::newRow("due regional, option first")
+            << QStringList{u"--due"_s, u"20.12.2026"_s, u"add"_s, u"x"_s} << Noon << add(u"x"_s, d20);
+        QTest::newRow("due=") << QStringList{u"add"_s, u"x"_s, u"--due=2026-12-20"_s} << Noon << add(u"x"_s, d20);
+        QTest::newRow("alarm one word") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"2026-12-20 17:00"_s} << Noon
+                                        << add(u"x"_s, {}, d20, five);
+        QTest::newRow("alarm two words") << QStringList{u"add"_s, u"--alarm"_s, u"2026-12-20"_s, u"17:00"_s, u"x"_s}
+                                         << Noon << add(u"x"_s, {}, d20, five);
+        QTest::newRow("alarm= two words") << QStringList{u"add"_s, u"x"_s, u"--alarm=2026-12-20"_s, u"17:00"_s}
+                                          << Noon << add(u"x"_s, {}, d20, five);
+        QTest::newRow("alarm T") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"2026-12-20T17:00:30"_s} << Noon
+                                 << add(u"x"_s, {}, d20, QTime(17, 0, 30));
+        QTest::newRow("alarm regional") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"20.12.2026 17:00:00"_s}
+                                        << Noon << add(u"x"_s, {}, d20, five);
+        QTest::newRow("alarm regional, two words")
+            << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"20.12.2026"_s, u"5:00 PM"_s} << Noon
+            << add(u"x"_s, {}, d20, five);
+        QTest::newRow("alarm 17:00, still to come") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"17:00"_s} << Noon
+                                                    << add(u"x"_s, {}, Noon.date(), five);
+        QTest::newRow("alarm 09:00, past: tomorrow") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"09:00"_s}
+                                                     << Noon << add(u"x"_s, {}, Noon.date().addDays(1), QTime(9, 0));
+        QTest::newRow("alarm now: today") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"12:00"_s} << Noon
+                                          << add(u"x"_s, {}, Noon.date(), QTime(12, 0));
+        QTest::newRow("alarm a minute ago: tomorrow")
+            << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"11:59"_s} << Noon
+            << add(u"x"_s, {}, Noon.date().addDays(1), QTime(11, 59));
+        QTest::newRow("alarm in the spring gap, kept as given")
+            << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"2027-03-28"_s, u"02:30"_s} << Noon
+            << add(u"x"_s, {}, springDay.date(), QTime(2, 30));
+        QTest::newRow("gap time alone before the jump: today")
+            << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"02:30"_s} << springDay
+            << add(u"x"_s, {}, springDay.date(), QTime(2, 30));
+        QTest::newRow("gap time alone after the jump: tomorrow")
+            << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"02:30"_s} << QDateTime(springDay.date(), QTime(3, 10))
+            << add(u"x"_s, {}, springDay.date().addDays(1), QTime(2, 30));
+        QTest::newRow("due and alarm") << QStringList{u"add"_s, u"x"_s, u"--due"_s, u"2026-12-20"_s, u"--alarm"_s,
+                                                      u"2026-12-19"_s, u"8:05"_s}
+                                       << Noon << add(u"x"_s, d20, QDate(2026, 12, 19), QTime(8, 5));
+
+        QTest::newRow("list") << QStringList{u"list"_s} << Noon << list();
+        QTest::newRow("list --json --open") << QStringList{u"list"_s, u"--json"_s, u"--open"_s} << Noon
+                                            << list(Filter::Open, true);
+        QTest::newRow("--done before list") << QStringList{u"--done"_s, u"list"_s} << Noon << list(Filter::Done);
+        QTest::newRow("list --overdue") << QStringList{u"list"_s, u"--overdue"_s} << Noon << list(Filter::Overdue);
+        QTest::newRow("list --today") << QStringList{u"list"_s, u"--today"_s} << Noon << list(Filter::Today);
+
+        QTest::newRow("done") << QStringList{u"done"_s, u"3"_s} << Noon << byNumber(Command::Done, 3);
+        QTest::newRow("undone --text") << QStringList{u"undone"_s, u"1"_s, u"--text"_s, u"a\nb"_s} << Noon
+                                       << byNumber(Command::Undone, 1, u"a\nb"_s);
+        QTest::newRow("delete 007") << QStringList{u"delete"_s, u"007"_s} << Noon << byNumber(Command::Delete, 7);
+        QTest::newRow("show") << QStringList{u"show"_s} << Noon << req(Command::Show);
+        QTest::newRow("quit") << QStringList{u"quit"_s} << Noon << req(Command::Quit);
+    }
+
+    void understood()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QDateTime, now);
+        QFETCH(CommandRequest, expected);
+        const CommandLine::Result got = parse(args, now);
+        QCOMPARE(got.error, QString());
+        QCOMPARE(got.exitCode, ExitCode::Done);
+        QCOMPARE(CommandWire::EncodeRequest(got.request), CommandWire::EncodeRequest(expected));
+        QVERIFY(got.request == expected);
+        // What the command line gives, the core takes.
+        if (got.request.isForTasks())
+            QCOMPARE(got.request.problem(), QString());
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");   // a part of the message
+        const int usage = ExitCode::Usage, bad = ExitCode::BadValue;
+
+        QTest::newRow("unknown command") << QStringList{u"frob"_s} << usage << u"\"frob\""_s;
+        QTest::newRow("unknown option") << QStringList{u"list"_s, u"--bogus"_s} << usage << u"--bogus"_s;
+        QTest::newRow("a number like an option") << QStringList{u"done"_s, u"-1"_s} << usage << u"-1"_s;
+        QTest::newRow("option without command") << QStringList{u"--json"_s} << usage << u"Chýba príkaz"_s;
+        QTest::newRow("no text") << QStringList{u"add"_s} << usage << u"text"_s;
+        QTest::newRow("no value") << QStringList{u"add"_s, u"x"_s, u"--due"_s} << usage << u"--due"_s;
+        QTest::newRow("option twice") << QStringList{u"list"_s, u"--json"_s, u"--json"_s} << usage << u"--json"_s;
+        QTest::newRow("due twice") << QStringList{u"add"_s, u"x"_s, u"--due"_s, u"2026-12-20"_s, u"--due"_s,
+                                                  u"2026-12-21"_s}
+                                   << usage << u"--due"_s;
+        QTest::newRow("option of another command") << QStringList{u"add"_s, u"x"_s, u"--json"_s} << usage << u"--json"_s;
+        QTest::newRow("due for list") << QStringList{u"list"_s, u"--due"_s, u"2026-12-20"_s} << usage << u"--due"_s;
+        QTest::newRow("text for add") << QStringList{u"add"_s, u"x"_s, u"--text"_s, u"x"_s} << usage << u"--text"_s;
+        QTest::newRow("two filters") << QStringList{u"list"_s, u"--open"_s, u"--today"_s} << usage << u"--open"_s;
+        QTest::newRow("list word") << QStringList{u"list"_s, u"all"_s} << usage << u"\"all\""_s;
+        QTest::newRow("no number") << QStringList{u"done"_s} << usage << u"číslo"_s;
+        QTest::newRow("two numbers") << QStringList{u"delete"_s, u"1"_s, u"2"_s} << usage << u"\"2\""_s;
+        QTest::newRow("show word") << QStringList{u"show"_s, u"now"_s} << usage << u"\"now\""_s;
+
+        QTest::newRow("empty text") << QStringList{u"add"_s, u" \t\n "_s} << bad << u"prázdny"_s;
+        QTest::newRow("text one byte too long") << QStringList{u"add"_s, QString(TaskFile::MaxTextBytes + 1, u'x')}
+                                                << bad << u"65536"_s;
+        // Counted as the data file encodes it: two bytes a letter.
+        QTest::newRow("text too long in bytes") << QStringList{u"add"_s, QString(32768, u'č')} << bad << u"65536"_s;
+        QTest::newRow("expected text too long")
+            << QStringList{u"done"_s, u"1"_s, u"--text"_s, QString(TaskFile::MaxTextBytes + 1, u'x')} << bad
+            << u"65536"_s;
+        QTest::newRow("no such day") << QStringList{u"add"_s, u"x"_s, u"--due"_s, u"2026-02-30"_s} << bad
+                                     << u"2026-12-20, 20.12.2026"_s;
+        QTest::newRow("a word for a date") << QStringList{u"add"_s, u"x"_s, u"--due"_s, u"tomorrow"_s} << bad
+                                           << u"\"tomorrow\""_s;
+        QTest::newRow("empty date") << QStringList{u"add"_s, u"x"_s, u"--due="_s} << bad << u"2026-12-20"_s;
+        QTest::newRow("due with a time") << QStringList{u"add"_s, u"x"_s, u"--due"_s, u"2026-12-20 17:00"_s} << bad
+                                         << u"2026-12-20"_s;
+        QTest::newRow("alarm without a time") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"2026-12-20"_s} << bad
+                                              << u"17:00"_s;
+        QTest::newRow("alarm 25:00") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"25:00"_s} << bad
+                                     << u"2026-12-20T17:00"_s;
+        QTest::newRow("alarm T without time") << QStringList{u"add"_s, u"x"_s, u"--alarm"_s, u"2026-12-20T"_s} << bad
+                                              << u"2026-12-20 17:00"_s;
+        QTest::newRow("number 0") << QStringList{u"done"_s, u"0"_s} << bad << u"\"0\""_s;
+        QTest::newRow("number x") << QStringList{u"undone"_s, u"x"_s} << bad << u"\"x\""_s;
+        QTest::newRow("number 1.5") << QStringList{u"delete"_s, u"1.5"_s} << bad << u"\"1.5\""_s;
+        QTest::newRow("number +2") << QStringList{u"delete"_s, u"+2"_s} << bad << u"\"+2\""_s;
+        QTest::newRow("number past int") << QStringList{u"delete"_s, u"99999999999"_s} << bad << u"99999999999"_s;
+    }
+
+    void refused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        const CommandLine::Result got = parse(args);
+        QCOMPARE(got.exitCode, exitCode);
+        QVERIFY2(got.error.contains(says), qPrintable(got.error));
+        QVERIFY(!got.error.contains(u'\n'));
+        // A usage error shows the way to the help, by the name it was called by.
+        QCOMPARE(got.error.contains(u"tidemarkpost --help"_s), exitCode == ExitCode::Usage);
+        QVERIFY(got.request == CommandRequest{});
+    }
+
+    void messagesFollowTheLanguage()
+    {
+        const TextLookup english = [](TextId id) {
+            return id == TextId::CmdBadDate ? u"%1 is not a date. Give it as %2."_s : Texts::Builtin(id);
+        };
+        const auto got = CommandLine::Parse({u"tp"_s, u"add"_s, u"x"_s, u"--due"_s, u"soon"_s}, Noon, english);
+        QCOMPARE(got.error, u"\"soon\" is not a date. Give it as 2026-12-20, 20.12.2026."_s);
+    }
+
+    // Words arrive as the terminal's bytes: UTF-8, or an 8-bit text, which is
+    // read as the program reads such texts in its files.
+    void argumentsInAnyEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << QByteArray("tea") << u"tea"_s;
+        QTest::newRow("UTF-8") << QByteArray("\xC4\x8D" "aj") << u"čaj"_s;
+        QTest::newRow("Windows-1250") << QByteArray("\xE8" "aj \x9A" "alka") << u"čaj šálka"_s.replace(u'á', u'a');
+        QTest::newRow("bad UTF-8 tail") << QByteArray("caf\xC3") << u"cafĂ"_s;
+    }
+
+    void argumentsInAnyEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const char *argv[] = {"tidemarkpost", "add", bytes.constData()};
+        const QStringList args = CommandLine::Arguments(3, argv);
+        QCOMPARE(args, (QStringList{u"tidemarkpost"_s, u"add"_s, text}));
+        const CommandLine::Result got = CommandLine::Parse(args, Noon, BuiltinTexts);
+        QCOMPARE(got.exitCode, ExitCode::Done);
+        QCOMPARE(got.request.text, text);
+    }
+
+    void helpListsEveryCommandAndOption()
+    {
+        const QString help = CommandLine::HelpText(u"tidemarkpost"_s, BuiltinTexts);
+        QVERIFY(help.startsWith(u"Použitie: tidemarkpost "_s));
+        QVERIFY(help.endsWith(u'\n'));
+        for (const QString &word : {u"add TEXT"_s, u"list"_s, u"done N"_s, u"undone N"_s, u"delete N"_s, u"show"_s,
+                                    u"quit"_s, u"--due DATE"_s, u"--alarm DATE TIME"_s, u"--json"_s, u"--open"_s,
+                                    u"--done"_s, u"--overdue"_s, u"--today"_s, u"--text T"_s, u"--help"_s,
+                                    u"--version"_s, u"2026-12-20T17:00"_s, u"20.12.2026 17:00:00"_s})
+            QVERIFY2(help.contains(word), qPrintable(word));
+        // Every text of the command line's help comes from the table.
+        for (TextId id : {TextId::CmdHelpAdd, TextId::CmdHelpQuit, TextId::CmdHelpToday, TextId::CmdHelpListLine,
+                          TextId::CmdHelpExitCodes})
+            QVERIFY(help.contains(Texts::Builtin(id)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
