@@ -105,12 +105,15 @@ class TestCommandApply : public QObject {
         m_core->SortRows();
     }
 
+    // The rows of the data file. A loaded model's rows point into the bytes
+    // it read, which go with it: the model stays until the next reading.
     QList<TaskRow> fileRows()
     {
-        TaskModel model;
-        TaskFile::Load(model, dataFile());
-        return model.rows();
+        m_read = std::make_unique<TaskModel>();
+        TaskFile::Load(*m_read, dataFile());
+        return m_read->rows();
     }
+    std::unique_ptr<TaskModel> m_read;
 
 private slots:
     void initTestCase()

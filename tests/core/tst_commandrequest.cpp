@@ -155,7 +155,7 @@ private slots:
         QTest::newRow("half a header") << QByteArray("tidemarkpost-requ") << Outcome::Incomplete;
         QTest::newRow("half a body") << header(show).chopped(3) << Outcome::Incomplete;
         QTest::newRow("come forward") << InstanceRequestReader::comeForward() << Outcome::Malformed;
-        QTest::newRow("garbage line") << QByteArray("\x00\xff\xfe garbage\n", 14) << Outcome::Malformed;
+        QTest::newRow("garbage line") << QByteArray("\x00\xff\xfe garbage\n", 12) << Outcome::Malformed;
         QTest::newRow("a header that never ends") << QByteArray(100, 't') << Outcome::Malformed;
         QTest::newRow("header, CR LF") << QByteArray("tidemarkpost-request 1 18\r\n" + show) << Outcome::Malformed;
         QTest::newRow("two blanks") << QByteArray("tidemarkpost-request  1 18\n" + show) << Outcome::Malformed;
