@@ -159,8 +159,9 @@ void TaskModel::replaceAll(QList<TaskRow> rows, const QByteArray &backing)
     if (!backing.isEmpty())
         m_backing.append(backing);
     m_rows = std::move(rows);
-    m_ids.clear();
-    giveIds(0);
+    m_ids.resize(m_rows.size());
+    for (TaskId &id : m_ids)
+        id = m_nextId++;
     endResetModel();
     changed();
 }
@@ -195,13 +196,6 @@ void TaskModel::reorder(const QList<int> &order)
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     changed();
-}
-
-void TaskModel::giveIds(qsizetype from)
-{
-    m_ids.reserve(m_rows.size());
-    for (qsizetype i = from; i < m_rows.size(); ++i)
-        m_ids.append(m_nextId++);
 }
 
 int TaskModel::indexOf(TaskId id) const

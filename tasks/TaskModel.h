@@ -85,8 +85,6 @@ private:
     // The bell's colour follows the done flag (0 <-> 1); true when it changed.
     static bool matchBell(TaskRow &r);
 
-    void giveIds(qsizetype from);
-
     QList<TaskRow> m_rows;
     QList<TaskId> m_ids;   // beside m_rows, row for row
     TaskId m_nextId = 1;
