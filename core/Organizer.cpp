@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
+#include <QUuid>
 
 namespace {
 // How long a failed save waits before it is tried again.
@@ -483,4 +484,38 @@ void Organizer::WriteAtSessionEnd(const std::optional<WindowPlace> &place)
     if (place)
         logOnly([&] { WriteWindowAndSettings(*place); });
     logOnly([this] { SaveTasks(); });
+}
+
+QByteArray Organizer::TaskUid(TaskId id)
+{
+    if (m_tasks->indexOf(id) < 0)
+        return {};
+    Identity &identity = m_identities[id];
+    if (identity.uid.isEmpty()) {
+        identity.uid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+        m_byUid.insert(identity.uid, id);
+    }
+    return identity.uid;
+}
+
+QByteArray Organizer::KeptTodo(TaskId id) const
+{
+    return m_identities.value(id).keptTodo;
+}
+
+void Organizer::SetIdentity(TaskId id, const QByteArray &uid, const QByteArray &keptTodo)
+{
+    Identity &identity = m_identities[id];
+    if (!identity.uid.isEmpty())
+        m_byUid.remove(identity.uid);
+    identity.uid = uid;
+    identity.keptTodo = keptTodo;
+    if (!uid.isEmpty())
+        m_byUid.insert(uid, id);
+}
+
+TaskId Organizer::TaskByUid(const QByteArray &uid) const
+{
+    const TaskId id = m_byUid.value(uid, NoTask);
+    return m_tasks->indexOf(id) < 0 ? NoTask : id;
 }

@@ -11,7 +11,9 @@
 #include "settings/SettingsFile.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskId.h"
+#include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTime>
@@ -91,6 +93,19 @@ public:
     // A core object that only carries out one command on the files rings
     // nothing: without a schedule, RebuildAlarms does nothing.
     void KeepNoSchedule() { m_scheduling = false; }
+
+    // --- Lasting identity ---------------------------------------------------
+    // A task's UID as calendar programs know it: given (a new UUID) the first
+    // time it is asked for and kept with the task from then on, whatever
+    // happens to its row. Empty for a task no longer in the list.
+    QByteArray TaskUid(TaskId id);
+    // The task's VTODO as last read or written (whole VCALENDAR text),
+    // holding what this program does not show; empty when it has none.
+    QByteArray KeptTodo(TaskId id) const;
+    // The task takes this UID and kept VTODO (an import, a merge).
+    void SetIdentity(TaskId id, const QByteArray &uid, const QByteArray &keptTodo);
+    // The task with this UID, or NoTask.
+    TaskId TaskByUid(const QByteArray &uid) const;
 
     // --- Alarms -------------------------------------------------------------
     // The alarm came due and was answered: confirm clears it; snooze moves
@@ -188,6 +203,14 @@ private:
 
     QString m_folder;
     TaskModel *m_tasks = nullptr;
+    struct Identity {
+        QByteArray uid;
+        QByteArray keptTodo;
+    };
+    // Kept for the run also after a task is removed, so that a task brought
+    // back keeps its UID.
+    QHash<TaskId, Identity> m_identities;
+    QHash<QByteArray, TaskId> m_byUid;
     AlarmSchedule *m_alarms = nullptr;
     std::unique_ptr<TaskSaver> m_saver;
     QTimer *m_retry = nullptr;
