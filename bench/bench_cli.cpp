@@ -17,6 +17,8 @@
 // them), so that a figure far from its floor says where the time goes.
 //
 // Usage: bench_cli [runs]   (default 50)
+// BENCH_CLI_KEEP=1 leaves its folder in place, to profile the steps on it
+// ("bench_cli --steps FOLDER/copy").
 #include "core/Organizer.h"
 #include "platform/DateTexts.h"
 #include "platform/FileLock.h"

@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <clocale>
@@ -10,6 +11,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <optional>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace DateTexts {
@@ -782,7 +784,16 @@ QChar Formats::dateSeparator() const
     return compileDate(*this).separator;
 }
 
-void setFormats(const Formats &f) { state() = State(f); }
+namespace {
+// Bumped by every change of formats: what a text reads as changes with them.
+quint64 formatsGeneration = 0;
+}
+
+void setFormats(const Formats &f)
+{
+    state() = State(f);
+    ++formatsGeneration;
+}
 const Formats &formats() { return state().formats; }
 
 QString DateToStr(const QDate &date)
@@ -868,14 +879,6 @@ std::optional<QDateTime> ReadDateTime(const QString &text)
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
 }
 
-std::optional<QDateTime> ReadMoment(const QString &text)
-{
-    const std::optional<qint64> ms = readMomentMs(text);
-    if (!ms)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
-}
-
 QDate StrToDate(const QString &text)
 {
     const auto d = ReadDate(text);
@@ -902,12 +905,53 @@ QDateTime StrToDateTime(const QString &text)
 
 namespace {
 thread_local int zoneReadOnce = 0;
+
+// The moments texts read as, kept from one batch to the next while nothing
+// they depend on changed: the zone (as the C library decides whether to
+// read it again: the TZ variable and the zone file's identity), the formats
+// and the year (two-digit years are put in the century around it). A
+// schedule is rebuilt at every change to the list, mostly from the same
+// texts.
+struct MomentMemo {
+    QHash<QString, std::optional<qint64>> moments;
+    QByteArray zone;
+    quint64 formats = 0;
+    int year = 0;
+};
+thread_local MomentMemo momentMemo;
+constexpr qsizetype MomentMemoLimit = 1 << 17;
+
+QByteArray zoneStamp()
+{
+    QByteArray stamp = qgetenv("TZ");
+    QByteArray file = "/etc/localtime";
+    if (!stamp.isEmpty()) {
+        file = stamp.startsWith(':') ? stamp.mid(1) : stamp;
+        if (!file.startsWith('/'))
+            file.prepend("/usr/share/zoneinfo/");
+    }
+    struct stat st;
+    if (::stat(file.constData(), &st) == 0)
+        stamp += '|' + QByteArray::number(quint64(st.st_dev)) + '|' + QByteArray::number(quint64(st.st_ino)) + '|'
+               + QByteArray::number(qint64(st.st_size)) + '|' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+               + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+    return stamp;
+}
 }
 
 ZoneReadOnce::ZoneReadOnce()
 {
-    if (zoneReadOnce++ == 0)
-        tzset();
+    if (zoneReadOnce++ != 0)
+        return;
+    tzset();
+    const QByteArray zone = zoneStamp();
+    const int year = Clock::today().year();
+    if (zone != momentMemo.zone || formatsGeneration != momentMemo.formats || year != momentMemo.year) {
+        momentMemo.moments.clear();
+        momentMemo.zone = zone;
+        momentMemo.formats = formatsGeneration;
+        momentMemo.year = year;
+    }
 }
 
 ZoneReadOnce::~ZoneReadOnce()
@@ -968,6 +1012,25 @@ QDateTime LocalMoment(const QDate &date, const QTime &time)
 {
     const std::optional<qint64> ms = localMomentMs(date, time);
     return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime) : QDateTime();
+}
+
+std::optional<QDateTime> ReadMoment(const QString &text)
+{
+    std::optional<qint64> ms;
+    if (zoneReadOnce == 0) {
+        ms = readMomentMs(text);
+    } else {
+        auto known = momentMemo.moments.constFind(text);
+        if (known == momentMemo.moments.cend()) {
+            if (momentMemo.moments.size() >= MomentMemoLimit)
+                momentMemo.moments.clear();
+            known = momentMemo.moments.insert(text, readMomentMs(text));
+        }
+        ms = *known;
+    }
+    if (!ms)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
 }
 
 QString DisplayDateFormat()

@@ -92,8 +92,10 @@ QDateTime StrToDateTime(const QString &text);
 QDateTime LocalMoment(const QDate &date, const QTime &time);
 
 // While one lives (in this thread), LocalMoment takes the time zone as it
-// was when the first began, instead of reading it afresh at every call: for
-// a batch of conversions, such as an alarm schedule of thousands.
+// was when the first began, instead of reading it afresh at every call, and
+// ReadMoment gives a text the moment it gave in an earlier batch while the
+// zone, the formats and the year stay the same: for batches of conversions,
+// such as an alarm schedule of thousands rebuilt at every change.
 class ZoneReadOnce {
 public:
     ZoneReadOnce();
