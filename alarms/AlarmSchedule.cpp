@@ -21,7 +21,9 @@ void AlarmSchedule::setActive(bool active)
     m_active = active;
     m_lastCheckMs = Clock::monotonicMs();
     if (running()) {
-        const QDateTime now = Clock::now();
+        // In UTC: a local time would read the time zone again at every
+        // comparison, and a long list has thousands of alarms.
+        const QDateTime now = Clock::now().toUTC();
         for (AlarmItem &item : m_items) {
             if (!item.Time.isValid() || item.Time < now)
                 item.Time = now;
@@ -85,8 +87,9 @@ void AlarmSchedule::Check()
     m_pacing->stop();
 
     const quint64 generation = m_generation;
+    const QDateTime nowUtc = now.toUTC();
     for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
-        if (m_items.at(i).Time.isValid() && m_items.at(i).Time > now)
+        if (m_items.at(i).Time.isValid() && m_items.at(i).Time > nowUtc)
             continue;
         const AlarmItem fired = m_items.at(i);
         if (OnAlarm)

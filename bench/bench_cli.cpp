@@ -17,6 +17,8 @@
 // them), so that a figure far from its floor says where the time goes.
 //
 // Usage: bench_cli [runs]   (default 50)
+// BENCH_CLI_KEEP=1 leaves its folder in place, to profile the steps on it
+// ("bench_cli --steps FOLDER/copy").
 #include "core/Organizer.h"
 #include "platform/DateTexts.h"
 #include "platform/FileLock.h"
@@ -179,6 +181,7 @@ int main(int argc, char **argv)
         return 0;
     }
     QTemporaryDir dir;
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("BENCH_CLI_KEEP"));
     if (!dir.isValid())
         fail(QStringLiteral("no temporary folder"));
     const QString folder = dir.filePath(QStringLiteral("copy"));
@@ -261,12 +264,26 @@ int main(int argc, char **argv)
     TaskModel model;
     // Their alarms are moved into the coming year: none is missed at the
     // running copy's start, as in a list someone keeps.
+    // The dates are written in the session's own form, as the program
+    // writes them: a list someone keeps holds few dates in other forms.
+    DateTexts::setFormats(DateTexts::Formats::fromLocale());
     QList<TaskRow> rows = BenchRows::typicalRows(rowCount);
     const QDate tomorrow = QDate::currentDate().addDays(1);
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        if (!rows[i].SubItems[TaskRow::AlarmDate].isEmpty())
-            rows[i].SubItems[TaskRow::AlarmDate] =
-                tomorrow.addDays(i % 365).toString(QStringLiteral("dd.MM.yyyy")).toUtf8();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        TaskRow &r = rows[i];
+        if (!r.SubItems[TaskRow::Termin].isEmpty())
+            r.SubItems[TaskRow::Termin] =
+                DateTexts::DateToStr(QDate::fromString(QString::fromUtf8(r.SubItems[TaskRow::Termin]),
+                                                       QStringLiteral("dd.MM.yyyy")))
+                    .toUtf8();
+        if (!r.SubItems[TaskRow::AlarmDate].isEmpty()) {
+            r.SubItems[TaskRow::AlarmDate] = DateTexts::DateToStr(tomorrow.addDays(i % 365)).toUtf8();
+            r.SubItems[TaskRow::AlarmTime] =
+                DateTexts::TimeToStr(QTime::fromString(QString::fromUtf8(r.SubItems[TaskRow::AlarmTime]),
+                                                       QStringLiteral("HH:mm:ss")))
+                    .toUtf8();
+        }
+    }
     model.replaceAll(rows);
     TaskOrder::SortRows(model, SettingsRecord().NoTerminSortEnd);
     const QByteArray bytes = TaskFile::Serialize(model.rows());

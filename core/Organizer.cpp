@@ -120,9 +120,11 @@ TaskId Organizer::AddTask(const TaskInput &input)
 {
     TaskRow row;
     fill(row, input);
-    const TaskId id = m_tasks->id(m_tasks->appendRow(row));
+    const bool inOrder = m_tasks->inOrder(m_settings.NoTerminSortEnd);
+    const int at = m_tasks->appendRow(row);
+    const TaskId id = m_tasks->id(at);
     emit taskAdded(id);
-    SortRows();
+    placeRow(at, inOrder);
     RebuildAlarms();
     return id;
 }
@@ -134,8 +136,9 @@ bool Organizer::EditTask(TaskId id, const TaskInput &input)
         return false;
     TaskRow row = m_tasks->row(i);
     fill(row, input);
+    const bool inOrder = m_tasks->inOrder(m_settings.NoTerminSortEnd);
     m_tasks->setRow(i, row);
-    SortRows();
+    placeRow(i, inOrder);
     RebuildAlarms();
     return true;
 }
@@ -167,12 +170,25 @@ void Organizer::SortRows()
     emit rowsSorted();
 }
 
+void Organizer::placeRow(int i, bool othersInOrder)
+{
+    // With the rest in order, one row moves into place; a full sort of a
+    // long list costs a person-noticeable time at every add.
+    if (!othersInOrder) {
+        SortRows();
+        return;
+    }
+    TaskOrder::PlaceRow(*m_tasks, i, m_settings.NoTerminSortEnd);
+    emit rowsSorted();
+}
+
 void Organizer::RebuildAlarms()
 {
     if (!m_scheduling)
         return;
     m_alarms->setActive(false);
     m_alarms->Clear();
+    const DateTexts::ZoneReadOnce zone;
     QList<int> unreadableAlarms;
     for (int i = 0; i < m_tasks->count(); ++i) {
         const TaskRow &row = m_tasks->row(i);
@@ -180,7 +196,7 @@ void Organizer::RebuildAlarms()
             continue;
         // An alarm that does not read is left out, never the whole schedule:
         // every other alarm still rings.
-        const std::optional<QDateTime> moment = RowTexts::ReadAlarmMoment(row);
+        const std::optional<QDateTime> moment = RowTexts::ReadAlarmInstant(row);
         if (!moment) {
             unreadableAlarms.append(i);
             continue;

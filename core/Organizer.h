@@ -195,6 +195,7 @@ signals:
 private:
     TaskSaver &saver();
     void fill(TaskRow &row, const TaskInput &input) const;
+    void placeRow(int i, bool othersInOrder);
     void onAlarm(const AlarmItem &alarm);
     void tellKeptCopy(const TaskFile::KeptCopy &kept);
     void reportUnreadableDates(const QList<int> &unreadableAlarms);

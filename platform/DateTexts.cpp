@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <clocale>
@@ -10,6 +11,8 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <optional>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace DateTexts {
 namespace {
@@ -781,7 +784,16 @@ QChar Formats::dateSeparator() const
     return compileDate(*this).separator;
 }
 
-void setFormats(const Formats &f) { state() = State(f); }
+namespace {
+// Bumped by every change of formats: what a text reads as changes with them.
+quint64 formatsGeneration = 0;
+}
+
+void setFormats(const Formats &f)
+{
+    state() = State(f);
+    ++formatsGeneration;
+}
 const Formats &formats() { return state().formats; }
 
 QString DateToStr(const QDate &date)
@@ -818,27 +830,32 @@ std::optional<QTime> ReadTime(const QString &text)
     return readTime(state(), text.trimmed());
 }
 
-std::optional<QDateTime> ReadDateTime(const QString &text)
+namespace {
+std::optional<qint64> localMomentMs(const QDate &date, const QTime &time);
+
+std::optional<qint64> readMomentMs(const QString &text)
 {
     const State &s = state();
     const QString trimmed = text.trimmed();
     Reader reader(trimmed, s.formats);
     if (reader.read(s.dateUnits, 0, 0, {}, validDate))
-        return LocalMoment(*dateOf(reader.values()), QTime(0, 0));
+        return localMomentMs(*dateOf(reader.values()), QTime(0, 0));
     if (reader.read(s.dateTimeUnits, 0, 0, {}, [](const Values &v) { return dateOf(v) && timeOf(v); }))
-        return LocalMoment(*dateOf(reader.values()), *timeOf(reader.values()));
+        return localMomentMs(*dateOf(reader.values()), *timeOf(reader.values()));
 
     // The date and the time may each be in the current form or in another
     // one; each blank may be the gap between them. Taken only when a single
     // moment comes out.
-    std::optional<QDateTime> found;
-    const auto take = [&found](const QDateTime &moment) {
-        if (found && *found != moment)
+    std::optional<qint64> found;
+    const auto take = [&found](const std::optional<qint64> &moment) {
+        if (!moment)
+            return true;
+        if (found && *found != *moment)
             return false;
         found = moment;
         return true;
     };
-    if (const auto d = otherDate(s, trimmed); d && !take(LocalMoment(*d, QTime(0, 0))))
+    if (const auto d = otherDate(s, trimmed); d && !take(localMomentMs(*d, QTime(0, 0))))
         return std::nullopt;
     for (qsizetype i = 1; i < trimmed.size(); ++i) {
         if (!trimmed.at(i).isSpace() || trimmed.at(i - 1).isSpace())
@@ -847,10 +864,19 @@ std::optional<QDateTime> ReadDateTime(const QString &text)
         if (!d)
             continue;
         const auto t = readTime(s, trimmed.mid(i).trimmed());
-        if (t && !take(LocalMoment(*d, *t)))
+        if (t && !take(localMomentMs(*d, *t)))
             return std::nullopt;
     }
     return found;
+}
+}
+
+std::optional<QDateTime> ReadDateTime(const QString &text)
+{
+    const std::optional<qint64> ms = readMomentMs(text);
+    if (!ms)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
 }
 
 QDate StrToDate(const QString &text)
@@ -877,17 +903,86 @@ QDateTime StrToDateTime(const QString &text)
     return *moment;
 }
 
-QDateTime LocalMoment(const QDate &date, const QTime &time)
+namespace {
+thread_local int zoneReadOnce = 0;
+
+// The moments texts read as, kept from one batch to the next while nothing
+// they depend on changed: the zone (as the C library decides whether to
+// read it again: the TZ variable and the zone file's identity), the formats
+// and the year (two-digit years are put in the century around it). A
+// schedule is rebuilt at every change to the list, mostly from the same
+// texts.
+struct MomentMemo {
+    QHash<QString, std::optional<qint64>> moments;
+    QByteArray zone;
+    quint64 formats = 0;
+    int year = 0;
+};
+thread_local MomentMemo momentMemo;
+constexpr qsizetype MomentMemoLimit = 1 << 17;
+
+QByteArray zoneStamp()
+{
+    QByteArray stamp = qgetenv("TZ");
+    QByteArray file = "/etc/localtime";
+    if (!stamp.isEmpty()) {
+        file = stamp.startsWith(':') ? stamp.mid(1) : stamp;
+        if (!file.startsWith('/'))
+            file.prepend("/usr/share/zoneinfo/");
+    }
+    struct stat st;
+    if (::stat(file.constData(), &st) == 0)
+        stamp += '|' + QByteArray::number(quint64(st.st_dev)) + '|' + QByteArray::number(quint64(st.st_ino)) + '|'
+               + QByteArray::number(qint64(st.st_size)) + '|' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+               + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+    return stamp;
+}
+}
+
+ZoneReadOnce::ZoneReadOnce()
+{
+    if (zoneReadOnce++ != 0)
+        return;
+    tzset();
+    const QByteArray zone = zoneStamp();
+    const int year = Clock::today().year();
+    if (zone != momentMemo.zone || formatsGeneration != momentMemo.formats || year != momentMemo.year) {
+        momentMemo.moments.clear();
+        momentMemo.zone = zone;
+        momentMemo.formats = formatsGeneration;
+        momentMemo.year = year;
+    }
+}
+
+ZoneReadOnce::~ZoneReadOnce()
+{
+    --zoneReadOnce;
+}
+
+namespace {
+// LocalMoment as milliseconds since the epoch: building the local QDateTime
+// reads the zone once more, which a schedule of thousands need not pay.
+std::optional<qint64> localMomentMs(const QDate &date, const QTime &time)
 {
     // Clock readings are compared as milliseconds of a UTC value that carries
-    // the local date and time, which has no gaps or repeats.
+    // the local date and time, which has no gaps or repeats. The zone is read
+    // afresh once a call, not once a reading: Qt's conversion looks at the
+    // zone file each time, and a schedule of thousands of alarms takes six
+    // readings each.
+    if (zoneReadOnce == 0)
+        tzset();
     const auto reading = [](qint64 utcMs) {
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
-        return QDateTime(local.date(), local.time(), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 secs = utcMs >= 0 ? utcMs / 1000 : -((-utcMs + 999) / 1000);
+        const time_t t = time_t(secs);
+        struct tm local;
+        if (qint64(t) == secs && localtime_r(&t, &local))
+            return utcMs + qint64(local.tm_gmtoff) * 1000;
+        const QDateTime qtLocal = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+        return QDateTime(qtLocal.date(), qtLocal.time(), Qt::UTC).toMSecsSinceEpoch();
     };
     const QDateTime wanted(date, time, Qt::UTC);
     if (!wanted.isValid())
-        return {};
+        return std::nullopt;
     const qint64 wall = wanted.toMSecsSinceEpoch();
     constexpr qint64 Day = 24 * 3600 * 1000LL;
 
@@ -909,7 +1004,33 @@ QDateTime LocalMoment(const QDate &date, const QTime &time)
         }
         first = after;
     }
-    return QDateTime::fromMSecsSinceEpoch(*first, Qt::LocalTime);
+    return first;
+}
+}
+
+QDateTime LocalMoment(const QDate &date, const QTime &time)
+{
+    const std::optional<qint64> ms = localMomentMs(date, time);
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime) : QDateTime();
+}
+
+std::optional<QDateTime> ReadMoment(const QString &text)
+{
+    std::optional<qint64> ms;
+    if (zoneReadOnce == 0) {
+        ms = readMomentMs(text);
+    } else {
+        auto known = momentMemo.moments.constFind(text);
+        if (known == momentMemo.moments.cend()) {
+            if (momentMemo.moments.size() >= MomentMemoLimit)
+                momentMemo.moments.clear();
+            known = momentMemo.moments.insert(text, readMomentMs(text));
+        }
+        ms = *known;
+    }
+    if (!ms)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
 }
 
 QString DisplayDateFormat()
@@ -948,6 +1069,11 @@ QString DisplayDateFormat()
         }
     }
     return out;
+}
+
+QChar SortKeySeparator()
+{
+    return state().date.separator;
 }
 
 QString SortKey(const QDate &date)

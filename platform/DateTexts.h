@@ -75,6 +75,8 @@ QString DateTimeToStr(const QDateTime &moment);
 std::optional<QDate> ReadDate(const QString &text);
 std::optional<QTime> ReadTime(const QString &text);
 std::optional<QDateTime> ReadDateTime(const QString &text);
+// The same moment in UTC, for comparing and timing only (cheaper to make).
+std::optional<QDateTime> ReadMoment(const QString &text);
 
 // These raise EConvertError naming the text when it does not convert.
 QDate StrToDate(const QString &text);
@@ -89,11 +91,26 @@ QDateTime StrToDateTime(const QString &text);
 // comes twice (when the clocks go back) is its first occurrence.
 QDateTime LocalMoment(const QDate &date, const QTime &time);
 
+// While one lives (in this thread), LocalMoment takes the time zone as it
+// was when the first began, instead of reading it afresh at every call, and
+// ReadMoment gives a text the moment it gave in an earlier batch while the
+// zone, the formats and the year stay the same: for batches of conversions,
+// such as an alarm schedule of thousands rebuilt at every change.
+class ZoneReadOnce {
+public:
+    ZoneReadOnce();
+    ~ZoneReadOnce();
+    ZoneReadOnce(const ZoneReadOnce &) = delete;
+    ZoneReadOnce &operator=(const ZoneReadOnce &) = delete;
+};
+
 // The short date format as a Qt display format that shows a date exactly as
 // DateToStr writes it (for date pickers).
 QString DisplayDateFormat();
 
 // "yyyy/mm/dd" with each "/" replaced by the date separator.
 QString SortKey(const QDate &date);
+// The separator SortKey puts between the fields.
+QChar SortKeySeparator();
 
 }

@@ -38,6 +38,11 @@ std::optional<QDateTime> ReadAlarmMoment(const TaskRow &row)
     return DateTexts::ReadDateTime(AlarmDateText(row) + QLatin1Char(' ') + AlarmTimeText(row));
 }
 
+std::optional<QDateTime> ReadAlarmInstant(const TaskRow &row)
+{
+    return DateTexts::ReadMoment(AlarmDateText(row) + QLatin1Char(' ') + AlarmTimeText(row));
+}
+
 QStringList UnreadableDates(const TaskRow &row)
 {
     QStringList dates;

@@ -21,6 +21,8 @@ QDateTime AlarmMoment(const TaskRow &row);
 std::optional<QDate> DueDate(const TaskRow &row);
 // The alarm's moment, or nothing when its texts do not read.
 std::optional<QDateTime> ReadAlarmMoment(const TaskRow &row);
+// The same moment in UTC: for the schedule, which only compares and times.
+std::optional<QDateTime> ReadAlarmInstant(const TaskRow &row);
 // The row's set dates that do not read, each said for the error log; empty
 // when every date the row has reads. A row's texts are never rewritten: an
 // unreadable due date is shown as none, an unreadable alarm never rings.

@@ -145,8 +145,10 @@ static Parsed parse(const QByteArray &bytes, bool borrow)
         return result;
     }
     // Rows are at least 9 bytes each, so a count the file cannot back never
-    // reserves more than the file could hold.
-    result.rows.reserve(qMin<qsizetype>(count, bytes.size() / 9 + 1));
+    // reserves more than the file could hold. A few rows more: adding a
+    // task to a long list would otherwise move every row to a new block.
+    constexpr qsizetype RoomToAdd = 16;
+    result.rows.reserve(qMin<qsizetype>(count, bytes.size() / 9 + 1) + RoomToAdd);
     Prefault::ForWriting(result.rows.data(), size_t(result.rows.capacity()) * sizeof(TaskRow));
     for (int i = 0; i < count; ++i) {
         // Read in place: a row moved into the list afterwards costs a copy of

@@ -130,6 +130,7 @@ int TaskModel::appendRow(const TaskRow &row)
     beginInsertRows({}, i, i);
     m_rows.append(row);
     m_ids.append(m_nextId++);
+    ++m_orderBreaks;
     endInsertRows();
     changed();
     return i;
@@ -139,9 +140,23 @@ void TaskModel::setRow(int i, const TaskRow &row)
 {
     if (m_rows.at(i) == row)
         return;
+    if (m_rows.at(i).SubItems.value(TaskRow::Termin) != row.SubItems.value(TaskRow::Termin))
+        ++m_orderBreaks;
     m_rows[i] = row;
     changed();
     emit dataChanged(index(i, 0), index(i, ColumnCount - 1));
+}
+
+void TaskModel::moveTask(int from, int to)
+{
+    if (from == to)
+        return;
+    // Qt names the destination as the row the moved one goes before.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_rows.move(from, to);
+    m_ids.move(from, to);
+    endMoveRows();
+    changed();
 }
 
 void TaskModel::removeTask(int i)
@@ -159,6 +174,7 @@ void TaskModel::replaceAll(QList<TaskRow> rows, const QByteArray &backing)
     if (!backing.isEmpty())
         m_backing.append(backing);
     m_rows = std::move(rows);
+    ++m_orderBreaks;
     m_ids.resize(m_rows.size());
     for (TaskId &id : m_ids)
         id = m_nextId++;

@@ -69,6 +69,22 @@ public:
     const RowSpeechTexts &speechTexts() const { return m_speech; }
     QString spokenLine(int i, const QDate &today) const;
 
+    // Whether the rows are known to be in the order TaskOrder gives them
+    // with this choice of where undated rows go: so since the last sort,
+    // nothing having added rows or changed a due date since.
+    bool inOrder(bool noTerminSortEnd) const
+    {
+        return m_ordered && m_orderedAt == m_orderBreaks && m_orderedUndatedLast == noTerminSortEnd;
+    }
+    void setInOrder(bool noTerminSortEnd)
+    {
+        m_ordered = true;
+        m_orderedAt = m_orderBreaks;
+        m_orderedUndatedLast = noTerminSortEnd;
+    }
+    // Moves one row; the others keep their order.
+    void moveTask(int from, int to);
+
     // Bumped by every change to the rows; tells a saver whether there is news.
     quint64 revision() const { return m_revision; }
 
@@ -93,4 +109,9 @@ private:
     QIcon m_bells[2];
     RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);
     quint64 m_revision = 0;
+    // Bumped by every change that may put a row out of order.
+    quint64 m_orderBreaks = 0;
+    quint64 m_orderedAt = 0;
+    bool m_ordered = false;
+    bool m_orderedUndatedLast = false;
 };

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace TaskOrder {
 
@@ -45,13 +46,77 @@ int ListView1Compare(const TaskRow &a, const TaskRow &b, bool noTerminSortEnd)
     return CompareText(SortKey(a, noTerminSortEnd), SortKey(b, noTerminSortEnd));
 }
 
-void SortRows(TaskModel &model, bool noTerminSortEnd)
+namespace {
+
+// Sort keys as numbers that order exactly as their texts do under
+// CompareText. A key text is "yyyy<sep>mm<sep>dd" of one length while the
+// year has four digits, so the texts order by year, then by the separator
+// (which matters only against a sentinel, whose separator is '.'), then by
+// month and day. A year outside 0..9999 changes the text's length: the
+// texts themselves are compared then.
+class Keys {
+public:
+    explicit Keys(bool noTerminSortEnd)
+        : m_noTerminSortEnd(noTerminSortEnd)
+        , m_sep(upperAscii(DateTexts::SortKeySeparator().unicode()))
+    {
+    }
+
+    // The key of a row; nullopt when only the text key orders it right.
+    std::optional<qint64> of(const TaskRow &row)
+    {
+        const QByteArray &termin = row.SubItems.value(TaskRow::Termin);
+        // Sorted rows mostly repeat the due date of the row before, and
+        // converting the text is most of the work.
+        if (m_last && termin == m_lastTermin)
+            return m_last;
+        auto known = m_known.constFind(termin);
+        if (known == m_known.cend())
+            known = m_known.insert(termin, number(row));
+        m_lastTermin = termin;
+        m_last = *known;
+        return m_last;
+    }
+
+private:
+    std::optional<qint64> number(const TaskRow &row) const
+    {
+        const std::optional<QDate> due = RowTexts::DueDate(row);
+        if (!due)
+            return pack(m_noTerminSortEnd ? 2100 : 1900, '.', 1, 1);
+        if (due->year() < 0 || due->year() > 9999)
+            return std::nullopt;
+        return pack(due->year(), m_sep, due->month(), due->day());
+    }
+    static qint64 pack(int year, ushort sep, int month, int day)
+    {
+        return ((qint64(year) * 65536 + sep) * 16 + month) * 32 + day;
+    }
+
+    bool m_noTerminSortEnd;
+    ushort m_sep;
+    QHash<QByteArray, std::optional<qint64>> m_known;
+    QByteArray m_lastTermin;
+    std::optional<qint64> m_last;
+};
+
+// Every row's number key, or nothing when some row needs its text key.
+std::optional<QList<qint64>> numberKeys(const QList<TaskRow> &rows, bool noTerminSortEnd)
 {
-    // The keys are worked out once; the order is the one the row comparison
-    // gives, since undated rows compare with each other as equal and with
-    // dated rows by the sentinel, just as their keys do.
-    // Many rows share a due date, and converting the text is most of the
-    // work, so each distinct text is converted once.
+    Keys keys(noTerminSortEnd);
+    QList<qint64> out;
+    out.reserve(rows.size());
+    for (const TaskRow &r : rows) {
+        const std::optional<qint64> key = keys.of(r);
+        if (!key)
+            return std::nullopt;
+        out.append(*key);
+    }
+    return out;
+}
+
+void sortByTexts(TaskModel &model, bool noTerminSortEnd)
+{
     const QList<TaskRow> &rows = model.rows();
     QList<QString> keys;
     keys.reserve(rows.size());
@@ -68,6 +133,56 @@ void SortRows(TaskModel &model, bool noTerminSortEnd)
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return CompareText(keys.at(a), keys.at(b)) < 0; });
     model.reorder(order);
+}
+
+}
+
+void SortRows(TaskModel &model, bool noTerminSortEnd)
+{
+    // The keys are worked out once; the order is the one the row comparison
+    // gives, since undated rows compare with each other as equal and with
+    // dated rows by the sentinel, just as their keys do.
+    const std::optional<QList<qint64>> keys = numberKeys(model.rows(), noTerminSortEnd);
+    if (!keys) {
+        sortByTexts(model, noTerminSortEnd);
+    } else if (!std::is_sorted(keys->cbegin(), keys->cend())) {
+        QList<int> order(keys->size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys->at(a) < keys->at(b); });
+        model.reorder(order);
+    }
+    model.setInOrder(noTerminSortEnd);
+}
+
+void PlaceRow(TaskModel &model, int row, bool noTerminSortEnd)
+{
+    Keys keys(noTerminSortEnd);
+    const std::optional<qint64> key = keys.of(model.row(row));
+    if (!key) {
+        SortRows(model, noTerminSortEnd);
+        return;
+    }
+    // A stable sort puts the row after the others with a smaller key or the
+    // same key and a smaller index, before the rest. The others are in
+    // order, so those form a run: a binary search over them, by their
+    // index among the others, finds where it ends.
+    const int others = model.count() - 1;
+    const auto other = [&](int j) -> const TaskRow & { return model.row(j < row ? j : j + 1); };
+    int lo = 0, hi = others;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const std::optional<qint64> k = keys.of(other(mid));
+        if (!k) {
+            SortRows(model, noTerminSortEnd);
+            return;
+        }
+        if (*k < *key || (*k == *key && mid < row))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    model.moveTask(row, lo);
+    model.setInOrder(noTerminSortEnd);
 }
 
 }

@@ -20,4 +20,9 @@ int ListView1Compare(const TaskRow &a, const TaskRow &b, bool noTerminSortEnd);
 
 // Sorts all rows in place; rows that compare equal keep their order.
 void SortRows(TaskModel &model, bool noTerminSortEnd);
+
+// Puts the rows in order as SortRows would, moving the one row only: for a
+// row just added or given a new due date when all the others were in order
+// (TaskModel::inOrder before the change).
+void PlaceRow(TaskModel &model, int row, bool noTerminSortEnd);
 }

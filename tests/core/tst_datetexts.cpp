@@ -386,6 +386,37 @@ private slots:
         // The texts the schedule reads mean the same moment.
         const QString text = DateToStr(date) + QLatin1Char(' ') + TimeToStr(time);
         QCOMPARE(StrToDateTime(text).toUTC(), utc);
+        // So do they in a batch, read afresh and then remembered.
+        for (int batch = 0; batch < 2; ++batch) {
+            const ZoneReadOnce once;
+            QCOMPARE(ReadMoment(text), std::optional<QDateTime>(utc));
+        }
+    }
+
+    // A batch remembers what texts read as; a change of zone, formats or
+    // year between batches must not give a moment read under the old ones.
+    void rememberedMomentsFollowWhatTheyDependOn()
+    {
+        const auto read = [](const char *text) {
+            const ZoneReadOnce once;
+            const std::optional<QDateTime> moment = ReadMoment(QString::fromLatin1(text));
+            return moment ? moment->toUTC() : QDateTime();
+        };
+        const auto utc = [](int y, int mo, int d, int h) { return QDateTime(QDate(y, mo, d), QTime(h, 0), Qt::UTC); };
+        {
+            const TestSupport::ZoneForTest zone("Europe/Bratislava");
+            QCOMPARE(read("01.07.2026 12:00"), utc(2026, 7, 1, 10));
+        }
+        {
+            const TestSupport::ZoneForTest zone("America/New_York");
+            QCOMPARE(read("01.07.2026 12:00"), utc(2026, 7, 1, 16));
+            setFormats(makeFormats("%m.%d.%Y"));
+            QCOMPARE(read("01.07.2026 12:00"), utc(2026, 1, 7, 17));
+            setFormats(makeFormats("%d.%m.%y"));
+            QCOMPARE(read("01.07.76 12:00"), utc(1976, 7, 1, 16));
+            m_clock.set(QDateTime(QDate(2027, 3, 15), QTime(10, 0)));
+            QCOMPARE(read("01.07.76 12:00"), utc(2076, 7, 1, 16));
+        }
     }
 
     void dueDateWhoseMidnightDoesNotExist()

@@ -42,7 +42,7 @@ QStringList schedule(const Organizer &core)
 {
     QStringList out;
     for (const AlarmItem &item : core.Alarms().Alarms()) {
-        out << textOf(core.Tasks(), item.Name.toULongLong()) + u'@' + item.Time.toString(Qt::ISODate);
+        out << textOf(core.Tasks(), item.Name.toULongLong()) + u'@' + item.Time.toLocalTime().toString(Qt::ISODate);
     }
     out.sort();
     return out;

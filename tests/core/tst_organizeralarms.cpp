@@ -70,7 +70,7 @@ class TestOrganizerAlarms : public QObject {
         QStringList items;
         for (const AlarmItem &item : m_core->Alarms().Alarms())
             items << QString::number(m_core->Tasks().indexOf(item.Name.toULongLong())) + u'@'
-                         + item.Time.toString(Qt::ISODate);
+                         + item.Time.toLocalTime().toString(Qt::ISODate);
         return items;
     }
 

@@ -5,6 +5,8 @@
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
 #include <QTest>
+#include <algorithm>
+#include <memory>
 
 namespace {
 TaskRow row(const char *caption, const QString &due, bool done = false)
@@ -114,6 +116,119 @@ private slots:
         QCOMPARE(captions(model), order);
     }
 
+
+    // The sort works on number keys; the order must be the one the row
+    // comparison gives, down to the separator deciding a tie with the
+    // sentinel's "1900.01.01" / "2100.01.01".
+    void orderIsTheRowComparisons_data()
+    {
+        QTest::addColumn<QByteArray>("dateFormat");
+        for (const char *fmt : {"%d.%m.%Y", "%Y-%m-%d", "%m/%d/%Y", "%Y.%m.%d"})
+            QTest::newRow(fmt) << QByteArray(fmt);
+    }
+    void orderIsTheRowComparisons()
+    {
+        QFETCH(QByteArray, dateFormat);
+        DateTexts::setFormats({dateFormat, "%H:%M:%S"});
+        QList<TaskRow> rows;
+        int n = 0;
+        const auto add = [&](const QString &due) { rows << row(QByteArray::number(n++).constData(), due); };
+        for (int year : {1899, 1900, 1901, 2099, 2100, 2101, 999, 2024})
+            for (const QDate &d : {QDate(year, 1, 1), QDate(year, 1, 2), QDate(year, 6, 30), QDate(year, 12, 31)})
+                add(DateTexts::DateToStr(d));
+        add(QString());
+        add(QStringLiteral("31.02.2025"));
+        add(QString());
+        // Interleaved, so that the sort has work to do.
+        QList<TaskRow> shuffled;
+        for (int step : {0, 1, 2})
+            for (qsizetype i = step; i < rows.size(); i += 3)
+                shuffled << rows.at(i);
+        for (bool undatedLast : {false, true}) {
+            QList<TaskRow> expected = shuffled;
+            std::stable_sort(expected.begin(), expected.end(), [&](const TaskRow &a, const TaskRow &b) {
+                return TaskOrder::ListView1Compare(a, b, undatedLast) < 0;
+            });
+            TaskModel model;
+            model.replaceAll(shuffled);
+            TaskOrder::SortRows(model, undatedLast);
+            QCOMPARE(model.rows(), expected);
+        }
+    }
+
+    // One row added or given a new due date moves into place: the same rows
+    // in the same order, ids with them, as a sort of them all would give.
+    void placingOneRowIsAFullSort()
+    {
+        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
+        const QStringList dues = {"", "01.01.2025", "01.01.2025", "02.01.2025", "", "31.02.2025", "05.05.2025",
+                                  "05.05.2025", "09.09.2099"};
+        const QStringList moves = {"", "01.01.2025", "31.12.2024", "05.05.2025", "06.05.2025", "01.01.2100",
+                                   "31.02.2025"};
+        const auto ordered = [&](bool undatedLast) {
+            QList<TaskRow> rows;
+            for (qsizetype i = 0; i < dues.size(); ++i)
+                rows << row(QByteArray::number(i).constData(), dues.at(i));
+            auto model = std::make_unique<TaskModel>();
+            model->replaceAll(rows);
+            TaskOrder::SortRows(*model, undatedLast);
+            return model;
+        };
+        const auto same = [](const TaskModel &placed, const TaskModel &sorted) {
+            QCOMPARE(placed.rows(), sorted.rows());
+            for (int i = 0; i < placed.count(); ++i)
+                QCOMPARE(placed.id(i), sorted.id(i));
+        };
+        for (bool undatedLast : {false, true}) {
+            for (const QString &due : moves) {
+                auto placed = ordered(undatedLast);
+                auto sorted = ordered(undatedLast);
+                for (TaskModel *m : {placed.get(), sorted.get()})
+                    m->appendRow(row("new", due));
+                TaskOrder::PlaceRow(*placed, placed->count() - 1, undatedLast);
+                TaskOrder::SortRows(*sorted, undatedLast);
+                same(*placed, *sorted);
+                QVERIFY(placed->inOrder(undatedLast));
+
+                for (int i = 0; i < int(dues.size()); ++i) {
+                    auto placed = ordered(undatedLast);
+                    auto sorted = ordered(undatedLast);
+                    for (TaskModel *m : {placed.get(), sorted.get()}) {
+                        QVERIFY(m->inOrder(undatedLast));
+                        TaskRow r = m->row(i);
+                        r.SubItems[TaskRow::Termin] = due.toUtf8();
+                        m->setRow(i, r);
+                    }
+                    TaskOrder::PlaceRow(*placed, i, undatedLast);
+                    TaskOrder::SortRows(*sorted, undatedLast);
+                    same(*placed, *sorted);
+                }
+            }
+        }
+    }
+
+    void anAddOrADueDateChangeBreaksTheKnownOrder()
+    {
+        DateTexts::setFormats({"%d.%m.%Y", "%H:%M:%S"});
+        TaskModel model;
+        model.replaceAll({row("a", "01.01.2025"), row("b", "02.01.2025")});
+        QVERIFY(!model.inOrder(false));
+        TaskOrder::SortRows(model, false);
+        QVERIFY(model.inOrder(false));
+        QVERIFY(!model.inOrder(true));
+        TaskRow r = model.row(0);
+        r.Caption = "text only";
+        r.Checked = true;
+        model.setRow(0, r);
+        model.removeTask(1);
+        QVERIFY(model.inOrder(false));
+        r.SubItems[TaskRow::Termin] = "03.01.2025";
+        model.setRow(0, r);
+        QVERIFY(!model.inOrder(false));
+        TaskOrder::SortRows(model, false);
+        model.appendRow(row("c", ""));
+        QVERIFY(!model.inOrder(false));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTaskOrder)

@@ -48,7 +48,7 @@ QStringList schedule()
     QStringList items;
     for (const AlarmItem &item : Form1()->Alarmy->Alarms())
         items << QString::number(Form1()->Tasks->indexOf(item.Name.toULongLong())) + QLatin1Char('@')
-                     + item.Time.toString(Qt::ISODate);
+                     + item.Time.toLocalTime().toString(Qt::ISODate);
     return items;
 }
 

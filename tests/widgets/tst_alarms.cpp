@@ -49,7 +49,7 @@ QStringList schedule()
     QStringList items;
     for (const AlarmItem &item : Form1()->Alarmy->Alarms())
         items << QString::number(Form1()->Tasks->indexOf(item.Name.toULongLong())) + u'@'
-                     + item.Time.toString(Qt::ISODate);
+                     + item.Time.toLocalTime().toString(Qt::ISODate);
     return items;
 }
 
