@@ -21,12 +21,6 @@ public:
     // Selects the row and makes it the current one, as a click on it does.
     void selectRow(int row);
 
-    // The tool tip of a row with this task text: the whole text, its line
-    // breaks kept, up to MaxToolTipChars characters; shown as plain text
-    // whatever it holds.
-    static constexpr int MaxToolTipChars = 2000;
-    static QString RowToolTip(const QString &taskText);
-
 signals:
     // After a paint pass that drew at least one row; queued, so it arrives
     // after the paint event has returned.

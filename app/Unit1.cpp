@@ -143,6 +143,7 @@ void TForm1::ApplyTexts(const TextLookup &text)
     Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
     Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));
     Tasks->setSpeechTexts(RowSpeechTexts::From(text));
+    Tasks->setToolTipTexts(RowToolTipTexts::From(text));
     ListView1->setAccessibleName(text(TextId::ListViewName).simplified());
     ToolBar1->setAccessibleName(text(TextId::ToolBarName).simplified());
 }

@@ -3,6 +3,7 @@
 // main window's list. Columns: task text (with the done check box and the
 // bell), due date, and the hidden alarm date and alarm time.
 #include "tasks/RowSpeech.h"
+#include "tasks/RowToolTip.h"
 #include "tasks/TaskId.h"
 #include "tasks/TaskRow.h"
 #include <QAbstractTableModel>
@@ -69,6 +70,12 @@ public:
     const RowSpeechTexts &speechTexts() const { return m_speech; }
     QString spokenLine(int i, const QDate &today) const;
 
+    // The labels of a row's tool tip (Qt::ToolTipRole of every column: the
+    // whole text, the due date and the alarm); the built-in ones until a
+    // language is applied.
+    void setToolTipTexts(const RowToolTipTexts &texts);
+    const RowToolTipTexts &toolTipTexts() const { return m_toolTip; }
+
     // Bumped by every change to the rows; tells a saver whether there is news.
     quint64 revision() const { return m_revision; }
 
@@ -92,5 +99,6 @@ private:
     QString m_headers[ColumnCount];
     QIcon m_bells[2];
     RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);
+    RowToolTipTexts m_toolTip = RowToolTipTexts::From(BuiltinTexts);
     quint64 m_revision = 0;
 };
