@@ -101,8 +101,8 @@ void TaskListView::setTaskModel(TaskModel *model)
 {
     m_model = model;
     setModel(model);
-    header()->resizeSection(0, 235);
-    header()->resizeSection(1, 70);
+    fitTaskColumn();
+    header()->resizeSection(TaskModel::ColTermin, DueColumnWidth);
     setColumnHidden(2, true);
     setColumnHidden(3, true);
 
@@ -189,6 +189,20 @@ bool TaskListView::viewportEvent(QEvent *event)
         return true;
     }
     return QTreeView::viewportEvent(event);
+}
+
+void TaskListView::fitTaskColumn()
+{
+    // By the list's own width, not the viewport's: a scroll bar coming and
+    // going must not move the due dates.
+    header()->resizeSection(TaskModel::ColTask, qMax(TaskColumnWidth, width() - DueColumnWidth - RoomRightOfColumns));
+}
+
+void TaskListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    if (model())
+        fitTaskColumn();
 }
 
 void TaskListView::paintEvent(QPaintEvent *event)
