@@ -1,9 +1,7 @@
 #include "app/TaskListView.h"
-#include "widgets/PlainText.h"
 #include "app/TaskListAccessible.h"
 #include "platform/Clock.h"
 #include "tasks/RowTexts.h"
-#include "tasks/TaskText.h"
 #include "i18n/Texts.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskFile.h"
@@ -103,8 +101,8 @@ void TaskListView::setTaskModel(TaskModel *model)
 {
     m_model = model;
     setModel(model);
-    header()->resizeSection(0, 235);
-    header()->resizeSection(1, 70);
+    fitTaskColumn();
+    header()->resizeSection(TaskModel::ColTermin, DueColumnWidth);
     setColumnHidden(2, true);
     setColumnHidden(3, true);
 
@@ -171,37 +169,40 @@ void TaskListView::selectRow(int row)
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-QString TaskListView::RowToolTip(const QString &taskText)
-{
-    QString text = TaskText::toEditor(taskText);
-    if (text.size() > MaxToolTipChars) {
-        // Never half of a character that takes two code units.
-        const int cut = text.at(MaxToolTipChars - 1).isHighSurrogate() ? MaxToolTipChars - 1 : MaxToolTipChars;
-        text = text.left(cut) + QChar(0x2026);
-    }
-    return PlainText::WrappedToolTip(text);
-}
-
 bool TaskListView::viewportEvent(QEvent *event)
 {
     // The list shows a task on one line, cut to the column's width: the row's
-    // tool tip shows all of it.
-    if (event->type() == QEvent::ToolTip && m_model) {
+    // tool tip (the model's, through any model between) shows all of it, and
+    // stays while the pointer stays on the row.
+    if (event->type() == QEvent::ToolTip && model()) {
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
-        const QString text = index.isValid() ? index.siblingAtColumn(TaskModel::ColTask).data(Qt::EditRole).toString()
-                                             : QString();
-        if (text.isEmpty()) {
+        const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();
             return true;
         }
         const QRect row = visualRect(index.siblingAtColumn(TaskModel::ColTask))
                               .united(visualRect(index.siblingAtColumn(TaskModel::ColTermin)));
-        QToolTip::showText(help->globalPos(), RowToolTip(text), viewport(), row);
+        QToolTip::showText(help->globalPos(), tip, viewport(), row);
         return true;
     }
     return QTreeView::viewportEvent(event);
+}
+
+void TaskListView::fitTaskColumn()
+{
+    // By the list's own width, not the viewport's: a scroll bar coming and
+    // going must not move the due dates.
+    header()->resizeSection(TaskModel::ColTask, qMax(TaskColumnWidth, width() - DueColumnWidth - RoomRightOfColumns));
+}
+
+void TaskListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    if (model())
+        fitTaskColumn();
 }
 
 void TaskListView::paintEvent(QPaintEvent *event)

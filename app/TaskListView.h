@@ -21,11 +21,11 @@ public:
     // Selects the row and makes it the current one, as a click on it does.
     void selectRow(int row);
 
-    // The tool tip of a row with this task text: the whole text, its line
-    // breaks kept, up to MaxToolTipChars characters; shown as plain text
-    // whatever it holds.
-    static constexpr int MaxToolTipChars = 2000;
-    static QString RowToolTip(const QString &taskText);
+    // The columns as designed, and the room the designed list leaves right
+    // of them; a list wider than designed gives the extra to the task text.
+    static constexpr int TaskColumnWidth = 235;
+    static constexpr int DueColumnWidth = 70;
+    static constexpr int RoomRightOfColumns = 22;
 
 signals:
     // After a paint pass that drew at least one row; queued, so it arrives
@@ -36,6 +36,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -49,6 +50,7 @@ private:
     // tree view's own announcements count cells of every column instead.
     void announceRow(QAccessible::Event event, const QModelIndex &index);
     void forgetAccessibleRows();
+    void fitTaskColumn();
     void accessibleRowsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     TaskModel *m_model = nullptr;

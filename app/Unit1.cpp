@@ -127,9 +127,9 @@ TForm1::TForm1(Organizer &core, QWidget *parent) : QWidget(parent, Qt::Window), 
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
 
-    // Fixed width, height at least the designed one; the list fills the rest.
-    setFixedWidth(ClientWidth);
-    setMinimumHeight(MinClientHeight);
+    // At least the designed size: a wider window gives the task texts more
+    // room; the list fills the rest.
+    setMinimumSize(ClientWidth, MinClientHeight);
     resize(ClientWidth, MinClientHeight);
 }
 
@@ -143,6 +143,7 @@ void TForm1::ApplyTexts(const TextLookup &text)
     Tasks->setHeaderData(TaskModel::ColTask, Qt::Horizontal, text(TextId::ListViewTask));
     Tasks->setHeaderData(TaskModel::ColTermin, Qt::Horizontal, text(TextId::ListViewTermin));
     Tasks->setSpeechTexts(RowSpeechTexts::From(text));
+    Tasks->setToolTipTexts(RowToolTipTexts::From(text));
     ListView1->setAccessibleName(text(TextId::ListViewName).simplified());
     ToolBar1->setAccessibleName(text(TextId::ToolBarName).simplified());
 }
@@ -163,7 +164,7 @@ void TForm1::FormCreate()
                     ini, {ClientWidth, height(), MinClientHeight, FrameWidth, CaptionAndFrame},
                     QGuiApplication::primaryScreen()->size(), areas);
             move(place.topLeft);
-            resize(ClientWidth, place.clientHeight);
+            resize(place.clientWidth, place.clientHeight);
             m_core.ReadSettings(ini);
         }
 
@@ -357,7 +358,10 @@ bool TForm1::FormClose()
     return true;
 }
 
-Organizer::WindowPlace TForm1::Place() const { return {x(), y(), height() + CaptionAndFrame}; }
+Organizer::WindowPlace TForm1::Place() const
+{
+    return {x(), y(), height() + CaptionAndFrame, width() + FrameWidth};
+}
 
 void TForm1::EndSession()
 {

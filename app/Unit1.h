@@ -26,8 +26,9 @@ class TaskModel;
 class TForm1 : public QWidget, public MainWindowSettings {
     Q_OBJECT
 public:
-    // The designed client size and the frame allowance the stored height
-    // counts with: "Height" is the client height plus CaptionAndFrame.
+    // The designed client size, also the least one, and the frame allowances
+    // the stored size counts with: "Height" is the client height plus
+    // CaptionAndFrame, "Width" the client width plus FrameWidth.
     static constexpr int ClientWidth = 327;
     static constexpr int MinClientHeight = 228;
     static constexpr int FrameWidth = 8;

@@ -16,6 +16,12 @@ int ClientHeight(int storedHeight, int captionAndFrame, int minClientHeight)
     return int(qMax<qint64>(qint64(storedHeight) - captionAndFrame, minClientHeight));
 }
 
+int ClientWidth(int storedWidth, int frameWidth, int minClientWidth, int maxOuter)
+{
+    const qint64 widest = qMax<qint64>(qint64(maxOuter) - frameWidth, minClientWidth);
+    return int(qBound<qint64>(minClientWidth, qint64(storedWidth) - frameWidth, widest));
+}
+
 namespace {
 // A rectangle in 64 bits: a stored place may lie anywhere in int's range,
 // where QRect's right edge would overflow.
@@ -111,12 +117,19 @@ WindowPlace::Opening WindowPlace::FromSettings(const IniFile &ini, const Measure
                  ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, centred.y())};
     const int stored = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, m.minClientHeight + m.captionAndFrame);
     o.clientHeight = ClientHeight(stored, m.captionAndFrame, m.minClientHeight);
+    // A width stored on a wider desktop, or by hand, is no use beyond a screen.
+    int widest = 0;
+    for (const QRect &a : areas)
+        widest = qMax(widest, a.width());
+    const int storedWidth = ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyWidth, m.clientWidth + m.frameWidth);
+    o.clientWidth = ClientWidth(storedWidth, m.frameWidth, m.clientWidth, widest > 0 ? widest : storedWidth);
     // The caption is the outer height's extra less the bottom edge of the frame.
-    const auto reachable = Reachable(o.topLeft, QSize(m.clientWidth + m.frameWidth, o.clientHeight + m.captionAndFrame),
+    const auto reachable = Reachable(o.topLeft, QSize(o.clientWidth + m.frameWidth, o.clientHeight + m.captionAndFrame),
                                      areas, m.captionAndFrame - m.frameWidth / 2);
     if (reachable) {
         o.topLeft = reachable->topLeft();
         o.clientHeight = ClientHeight(reachable->height(), m.captionAndFrame, m.minClientHeight);
+        o.clientWidth = ClientWidth(reachable->width(), m.frameWidth, m.clientWidth, reachable->width());
     }
     return o;
 }

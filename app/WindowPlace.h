@@ -15,6 +15,10 @@ QPoint Centred(const QSize &screen, const QSize &outer);
 // The client height for a stored outer height: less the caption and frame,
 // never below the designed minimum.
 int ClientHeight(int storedHeight, int captionAndFrame, int minClientHeight);
+// The client width for a stored outer width: less the frame, never below the
+// designed width, and the window no wider than `maxOuter` (the widest
+// screen) unless the designed width itself is.
+int ClientWidth(int storedWidth, int frameWidth, int minClientWidth, int maxOuter);
 
 // A window whose stored place came from a larger desktop, another scale or
 // a monitor that is gone may open where nobody can reach it. Given its outer
@@ -29,8 +33,9 @@ std::optional<QRect> Reachable(const QPoint &topLeft, const QSize &outer, const 
 // whole bar when narrower), and half the bar high.
 inline constexpr int GripWidth = 40;
 
-// The main window's measures: its client width, its client height now and
-// the least one, and the frame allowances the stored height counts with.
+// The main window's measures: its client width now (the designed and least
+// one), its client height now and the least one, and the frame allowances
+// the stored width and height count with.
 struct Measures {
     int clientWidth;
     int clientHeight;
@@ -38,12 +43,14 @@ struct Measures {
     int frameWidth;
     int captionAndFrame;
 };
-// Where the main window opens and how high its client area is: the place
-// and height stored in the settings file's window section, else centred on
-// the primary screen at the height it has; brought within reach (Reachable).
+// Where the main window opens and how large its client area is: the place,
+// height and width stored in the settings file's window section, else
+// centred on the primary screen at the size it has; no wider than the widest
+// screen, and brought within reach (Reachable).
 struct Opening {
     QPoint topLeft;
     int clientHeight;
+    int clientWidth;
 };
 Opening FromSettings(const IniFile &ini, const Measures &m, const QSize &primaryScreen, const QList<QRect> &areas);
 }

@@ -484,6 +484,7 @@ void Organizer::WriteWindowAndSettings(const WindowPlace &place)
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, place.left);
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, place.top);
     ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, place.height);
+    ini.WriteInteger(SettingsFile::SectionWindow, SettingsFile::KeyWidth, place.width);
     SettingsFile::WriteSettingsSection(ini, SettingsInForce());
     ini.UpdateFile();
 }

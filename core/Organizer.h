@@ -166,6 +166,7 @@ public:
         int left = 0;
         int top = 0;
         int height = 0;   // outer height, caption and frame counted
+        int width = 0;    // outer width, frame counted
     };
     // Writes the window section and the settings in force. Raises.
     void WriteWindowAndSettings(const WindowPlace &place);

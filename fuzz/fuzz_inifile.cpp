@@ -27,7 +27,7 @@ const QList<Write> &writes()
 
 struct Snapshot {
     SettingsRecord settings;
-    int left, top, height;
+    int left, top, height, width;
     bool operator==(const Snapshot &) const = default;
 };
 
@@ -36,13 +36,16 @@ Snapshot readAll(const IniFile &ini, const QString &skipSection, const QString &
     Snapshot s{SettingsFile::ReadSettingsSection(ini),
                ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, -1),
                ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, -1),
-               ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, -1)};
+               ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, -1),
+               ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyWidth, -1)};
     // The written key is compared on its own.
     if (skipSection.compare(SettingsFile::SectionWindow, Qt::CaseInsensitive) == 0) {
         if (skipKey == SettingsFile::KeyLeft)
             s.left = 0;
         if (skipKey == SettingsFile::KeyHeight)
             s.height = 0;
+        if (skipKey == SettingsFile::KeyWidth)
+            s.width = 0;
     } else if (skipSection == SettingsFile::SectionSettings) {
         if (skipKey == SettingsFile::KeyLanguage)
             s.settings.Language.clear();

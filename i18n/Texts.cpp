@@ -124,6 +124,8 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::CmdNoAnswer, u"CommandLine", u"NoAnswer", u"Bežiaci program neodpovedal: %1"},
     {T::CmdNotRunning, u"CommandLine", u"NotRunning", u"Program nebeží."},
     {T::CmdNoDisplay, u"CommandLine", u"NoDisplay", u"Program nebeží a bez displeja ho nemožno spustiť s oknom."},
+    {T::ToolTipDue, u"MainDialog", u"ToolTipDue", u"Termín: %1"},
+    {T::ToolTipAlarm, u"MainDialog", u"ToolTipAlarm", u"Alarm: %1 o %2"},
 }};
 
 constexpr bool inOrder()

@@ -49,6 +49,8 @@ enum class TextId {
     CmdNotADataFile, CmdFileDamaged, CmdBadRequest,
     // CommandLine: reaching the running copy
     CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
+    // MainDialog: the labels of a row's tool tip
+    ToolTipDue, ToolTipAlarm,
     Count
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The settings file "Tidemarkpost.ini": section "Window" with the main
-// window's place and section "Settings" with the Settings record.
+// window's place and size and section "Settings" with the Settings record.
 #include "i18n/Language.h"
 #include <QString>
 
@@ -13,6 +13,9 @@ inline const QString SectionWindow = QStringLiteral("Window");
 inline const QString KeyLeft = QStringLiteral("Left");
 inline const QString KeyTop = QStringLiteral("Top");
 inline const QString KeyHeight = QStringLiteral("Height");
+// Written after the three above; a copy of the program that keeps the
+// window at its designed width leaves it alone.
+inline const QString KeyWidth = QStringLiteral("Width");
 
 inline const QString SectionSettings = QStringLiteral("Settings");
 inline const QString KeyLanguage = QStringLiteral("Language");

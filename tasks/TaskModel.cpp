@@ -57,6 +57,12 @@ QVariant TaskModel::data(const QModelIndex &index, int role) const
         if (col == ColTask)
             return spokenLine(index.row(), Clock::today());
         return {};
+    case Qt::ToolTipRole: {
+        // Made here, when the view asks for it as the pointer rests on a
+        // row; drawing never asks for it.
+        const QString tip = RowToolTip::Markup(r, m_toolTip);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     case Qt::FontRole: {
         if (!look(index.row(), Clock::today()).strikeOut)
             return {};
@@ -276,4 +282,10 @@ void TaskModel::setSpeechTexts(const RowSpeechTexts &texts)
 QString TaskModel::spokenLine(int i, const QDate &today) const
 {
     return RowSpeech::Line(m_rows.at(i), look(i, today).due, m_speech);
+}
+
+void TaskModel::setToolTipTexts(const RowToolTipTexts &texts)
+{
+    // A tool tip is made when asked for: nothing shown needs telling.
+    m_toolTip = texts;
 }

@@ -3,6 +3,7 @@
 // main window's list. Columns: task text (with the done check box and the
 // bell), due date, and the hidden alarm date and alarm time.
 #include "tasks/RowSpeech.h"
+#include "tasks/RowToolTip.h"
 #include "tasks/TaskId.h"
 #include "tasks/TaskRow.h"
 #include <QAbstractTableModel>
@@ -85,6 +86,12 @@ public:
     // Moves one row; the others keep their order.
     void moveTask(int from, int to);
 
+    // The labels of a row's tool tip (Qt::ToolTipRole of every column: the
+    // whole text, the due date and the alarm); the built-in ones until a
+    // language is applied.
+    void setToolTipTexts(const RowToolTipTexts &texts);
+    const RowToolTipTexts &toolTipTexts() const { return m_toolTip; }
+
     // Bumped by every change to the rows; tells a saver whether there is news.
     quint64 revision() const { return m_revision; }
 
@@ -108,6 +115,7 @@ private:
     QString m_headers[ColumnCount];
     QIcon m_bells[2];
     RowSpeechTexts m_speech = RowSpeechTexts::From(BuiltinTexts);
+    RowToolTipTexts m_toolTip = RowToolTipTexts::From(BuiltinTexts);
     quint64 m_revision = 0;
     // Bumped by every change that may put a row out of order.
     quint64 m_orderBreaks = 0;

@@ -1,26 +1,18 @@
 #include "widgets/PlainText.h"
+#include "support/PlainTextMarkup.h"
 #include <QAction>
 #include <QLabel>
 #include <QTextDocument>
 
 namespace PlainText {
 
-namespace {
-QString escaped(const QString &text, const char *whiteSpace)
-{
-    return QStringLiteral("<p style='white-space:%1'>%2</p>").arg(QLatin1String(whiteSpace), text.toHtmlEscaped());
-}
-}
-
 QString ToolTip(const QString &text)
 {
     // The tool tip decides by the same test whether to render markup.
     if (!Qt::mightBeRichText(text))
         return text;
-    return escaped(text, "pre");
+    return PlainTextMarkup::Paragraph(text, PlainTextMarkup::Lines::AsWritten);
 }
-
-QString WrappedToolTip(const QString &text) { return escaped(text, "pre-wrap"); }
 
 void SetToolTip(QWidget *widget, const QString &text) { widget->setToolTip(ToolTip(text)); }
 

@@ -3,7 +3,8 @@
 // holds, never taken as markup. Labels and message boxes can be told so
 // (Qt::PlainText); a tool tip cannot, and one that looks like markup is
 // rendered as markup, images and all, which can read any file or hang on a
-// pipe. Every tool tip that may carry such text goes through here.
+// pipe. Every tool tip that may carry such text goes through here, or is
+// made rich text beforehand (support/PlainTextMarkup).
 #include <QString>
 
 class QAction;
@@ -16,9 +17,6 @@ namespace PlainText {
 // tool tip would take it for markup, else the text escaped inside a
 // paragraph that keeps its blanks and line breaks.
 QString ToolTip(const QString &text);
-// The same with long lines wrapped, which a plain tool tip never does: for
-// texts of any length, such as a whole task.
-QString WrappedToolTip(const QString &text);
 
 void SetToolTip(QWidget *widget, const QString &text);
 void SetToolTip(QAction *action, const QString &text);

@@ -255,11 +255,12 @@ private slots:
         if (change == 3)
             core().EndSettingsEdit();
 
-        core().WriteWindowAndSettings({30, 40, 300});
+        core().WriteWindowAndSettings({30, 40, 300, 500});
         const IniFile back(ini());
         QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, -1), 30);
         QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyTop, -1), 40);
         QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, -1), 300);
+        QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyWidth, -1), 500);
         QCOMPARE(back.ReadString(SettingsFile::SectionSettings, u"Foo"_s, {}), u"bar"_s);
         SettingsRecord expected;
         expected.TrayIconStart = true;

@@ -106,6 +106,8 @@ QList<Target> targets()
         {T::ListViewDueToday, "spoken due today", [] { return Form1()->Tasks->speechTexts().DueToday; }},
         {T::ListViewAlarm, "spoken alarm", [] { return Form1()->Tasks->speechTexts().Alarm; }},
         {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox()->BadAmount->text(); }},
+        {T::ToolTipDue, "tool tip due", [] { return Form1()->Tasks->toolTipTexts().Due; }},
+        {T::ToolTipAlarm, "tool tip alarm", [] { return Form1()->Tasks->toolTipTexts().Alarm; }},
     };
 }
 

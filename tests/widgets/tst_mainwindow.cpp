@@ -20,7 +20,9 @@
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
+#include "widgets/ScreenMagnet.h"
 #include <QDir>
+#include <QHeaderView>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -137,9 +139,90 @@ private slots:
         Form1()->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1()));
         Form1()->resize(500, 100);
-        QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, TForm1::MinClientHeight));
+        QCOMPARE(Form1()->size(), QSize(500, TForm1::MinClientHeight));
         Form1()->resize(100, 600);
         QCOMPARE(Form1()->size(), QSize(TForm1::ClientWidth, 600));
+    }
+
+    // The width the window had at exit comes back at start, never narrower
+    // than designed nor wider than the screen (the offscreen one is 800
+    // wide); the task text takes the room beyond the designed width, the
+    // due date keeps its own.
+    void storedWidth_data()
+    {
+        QTest::addColumn<QByteArray>("window");
+        QTest::addColumn<int>("clientWidth");
+        QTest::newRow("none: designed") << QByteArray("Left=10\nTop=20\nHeight=300\n") << 327;
+        QTest::newRow("wider") << QByteArray("Left=10\nTop=20\nWidth=535\n") << 527;
+        QTest::newRow("hex") << QByteArray("Left=10\nTop=20\nWidth=$200\n") << 504;
+        QTest::newRow("narrower than designed") << QByteArray("Left=10\nTop=20\nWidth=200\n") << 327;
+        QTest::newRow("zero") << QByteArray("Left=10\nTop=20\nWidth=0\n") << 327;
+        QTest::newRow("not a number") << QByteArray("Left=10\nTop=20\nWidth=wide\n") << 327;
+        QTest::newRow("smallest int") << QByteArray("Left=10\nTop=20\nWidth=-2147483648\n") << 327;
+        QTest::newRow("as wide as the screen") << QByteArray("Left=0\nTop=20\nWidth=800\n") << 792;
+        QTest::newRow("wider than the screen") << QByteArray("Left=0\nTop=20\nWidth=5000\n") << 792;
+        QTest::newRow("largest int") << QByteArray("Left=0\nTop=20\nWidth=2147483647\n") << 792;
+        // Brought back from beyond the screen's right edge at its own width.
+        QTest::newRow("wider, outside the screen") << QByteArray("Left=5000\nTop=20\nWidth=608\n") << 600;
+    }
+    void storedWidth()
+    {
+        QFETCH(QByteArray, window);
+        QFETCH(int, clientWidth);
+        writeFile(ini(), "[Window]\n" + window);
+        start();
+        QCOMPARE(Form1()->width(), clientWidth);
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        const QRect screen = Form1()->screen()->availableGeometry();
+        QVERIFY2(screen.contains(Form1()->frameGeometry().topLeft() + QPoint(TForm1::FrameWidth, 0)), "out of reach");
+        const QHeaderView *header = Form1()->ListView1->header();
+        QCOMPARE(Form1()->ListView1->width(), clientWidth);
+        QCOMPARE(header->sectionSize(TaskModel::ColTask), TaskListView::TaskColumnWidth + clientWidth - TForm1::ClientWidth);
+        QCOMPARE(header->sectionSize(TaskModel::ColTermin), TaskListView::DueColumnWidth);
+    }
+
+    // Made wider by the person, the window is written at exit with its width
+    // beside the place and height, and the next start opens it as it was;
+    // the keys of an older copy are left as they were.
+    void widerWindowKeptAcrossRestart()
+    {
+        writeFile(ini(), "[Window]\nLeft=30\nTop=40\nHeight=300\nMine=1\n");
+        start();
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        Form1()->resize(600, 310);
+        QCOMPARE(Form1()->size(), QSize(600, 310));
+        QVERIFY(Form1()->close());
+        {
+            const IniFile back(ini());
+            QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyWidth, -1), 600 + TForm1::FrameWidth);
+            QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyHeight, -1), 310 + TForm1::CaptionAndFrame);
+            QCOMPARE(back.ReadInteger(SettingsFile::SectionWindow, QStringLiteral("Mine"), -1), 1);
+        }
+        TestWindows::destroyWindows();
+        start();
+        QCOMPARE(Form1()->size(), QSize(600, 310));
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QCOMPARE(Form1()->ListView1->header()->sectionSize(TaskModel::ColTask), TaskListView::TaskColumnWidth + 600 - TForm1::ClientWidth);
+    }
+
+    // Snapping to the screen's edges goes by the window's real width: a wide
+    // window dropped near the right edge lands on it.
+    void aWiderWindowSnapsByItsRealWidth()
+    {
+        start();
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        Form1()->resize(600, 300);
+        QCOMPARE(Form1()->width(), 600);
+        const QRect area = Form1()->screen()->availableGeometry();
+        const QRect frame = Form1()->frameGeometry();
+        Form1()->move(Form1()->pos() + QPoint(area.right() - 10 - frame.right(), 0));
+        QTRY_COMPARE(Form1()->frameGeometry().right(), area.right() - 10);
+        Form1()->JvFormMagnet1->snap();
+        QTRY_COMPARE(Form1()->frameGeometry().right(), area.right());
     }
 
     void startHiddenKeepsTheWindowWhileThereIsNoTrayIcon()

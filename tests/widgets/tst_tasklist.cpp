@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextDocument>
@@ -86,6 +87,13 @@ class TestTaskList : public QObject {
     QImage grab()
     {
         return Form1()->ListView1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The pointer resting on `pos` of a viewport.
+    static void hover(QWidget *viewport, const QPoint &pos)
+    {
+        QHelpEvent event(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+        QCoreApplication::sendEvent(viewport, &event);
     }
 
     int errorBoxes() const { return m_fixture.boxesSaying(Texts::Builtin(TextId::Error)); }
@@ -368,58 +376,62 @@ private slots:
         QCOMPARE(leftmostNear(image, textRect(1), RowColours::Later), withBell);
     }
 
-    // What a row's tool tip shows: the whole task text as written, never
-    // taken for markup, up to its first 2,000 characters.
-    void rowToolTip_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        const QString full2000 = QString(TaskListView::MaxToolTipChars, QLatin1Char('x'));
-        QTest::newRow("plain") << QStringLiteral("Kúpiť mlieko") << QStringLiteral("Kúpiť mlieko");
-        QTest::newRow("markup shown as written") << QStringLiteral("<b>tučné</b> &amp; <img src=x> <br>")
-                                                 << QStringLiteral("<b>tučné</b> &amp; <img src=x> <br>");
-        QTest::newRow("CR LF line breaks") << QStringLiteral("prvý\r\ndruhý\r\n\r\ntretí") << QStringLiteral("prvý\ndruhý\n\ntretí");
-        QTest::newRow("lone CR and LF") << QStringLiteral("a\rb\nc") << QStringLiteral("a\nb\nc");
-        QTest::newRow("blanks kept") << QStringLiteral("  a   b  ") << QStringLiteral("  a   b  ");
-        QTest::newRow("2000 characters whole") << full2000 << full2000;
-        QTest::newRow("2001 characters cut") << full2000 + QLatin1Char('y') << full2000 + QChar(0x2026);
-        const QString emoji = QStringLiteral("\U0001F600");
-        QTest::newRow("never half a character")
-            << full2000.left(TaskListView::MaxToolTipChars - 1) + emoji + QLatin1Char('y')
-            << full2000.left(TaskListView::MaxToolTipChars - 1) + QChar(0x2026);
-    }
-
-    void rowToolTip()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        const QString tip = TaskListView::RowToolTip(text);
-        // Rich text is decided by the tool tip itself: it must be ours, always.
-        QVERIFY(Qt::mightBeRichText(tip));
-        QTextDocument document;
-        document.setHtml(tip);
-        QCOMPARE(document.toPlainText(), shown);
-    }
-
+    // Hovering anywhere on a row shows the model's tool tip for it: the
+    // whole text, the due date under it; below the rows none shows.
     void hoveringARowShowsItsToolTip()
     {
         const QString text = QStringLiteral("Zavolať <i>ujovi</i>\r\nčíslo 0905 123 456");
         Form1()->Tasks->replaceAll({dueTask(text, dayText(3)), dueTask(QStringLiteral("druhá"))});
         repaint();
         QWidget *viewport = Form1()->ListView1->viewport();
-        auto hover = [viewport](const QPoint &pos) {
-            QHelpEvent event(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
-            QCoreApplication::sendEvent(viewport, &event);
-        };
         for (int column : {TaskModel::ColTask, TaskModel::ColTermin}) {
             QToolTip::hideText();
             QTRY_VERIFY(!QToolTip::isVisible());
-            hover(Form1()->ListView1->visualRect(Form1()->Tasks->index(0, column)).center());
+            hover(viewport, Form1()->ListView1->visualRect(Form1()->Tasks->index(0, column)).center());
             QTRY_VERIFY(QToolTip::isVisible());
-            QCOMPARE(QToolTip::text(), TaskListView::RowToolTip(text));
+            QTextDocument document;
+            document.setHtml(QToolTip::text());
+            QCOMPARE(document.toPlainText(),
+                     QStringLiteral("Zavolať <i>ujovi</i>\nčíslo 0905 123 456\nTermín: ") + dayText(3));
         }
-        hover(QPoint(10, viewport->height() - 5));   // below the rows
+        hover(viewport, QPoint(10, viewport->height() - 5));   // below the rows
         QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // The tool tip is the model's, asked for through whatever model stands
+    // between it and the list (a filter), and only when the pointer rests on
+    // a row: drawing a thousand rows never makes one.
+    void toolTipOnlyWhenAskedForThroughAnyModel()
+    {
+        struct CountingProxy : QIdentityProxyModel {
+            mutable int toolTips = 0;
+            QVariant data(const QModelIndex &index, int role) const override
+            {
+                toolTips += role == Qt::ToolTipRole;
+                return QIdentityProxyModel::data(index, role);
+            }
+        };
+        TaskModel model;
+        for (int i = 0; i < 1000; ++i)
+            model.appendRow(dueTask(QStringLiteral("úloha %1").arg(i), dayText(i % 5)));
+        TaskListView list;
+        list.setTaskModel(&model);
+        CountingProxy proxy;
+        proxy.setSourceModel(&model);
+        list.setModel(&proxy);
+        list.resize(TForm1::ClientWidth, 2000);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.viewport()->repaint();
+        QCOMPARE(proxy.toolTips, 0);
+
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        hover(list.viewport(), list.visualRect(proxy.index(2, TaskModel::ColTask)).center());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), model.index(2, TaskModel::ColTask).data(Qt::ToolTipRole).toString());
+        QVERIFY(proxy.toolTips > 0);
+        QToolTip::hideText();
     }
 
     void listLooksAsDesigned()
