@@ -124,6 +124,9 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::CmdNoAnswer, u"CommandLine", u"NoAnswer", u"Bežiaci program neodpovedal: %1"},
     {T::CmdNotRunning, u"CommandLine", u"NotRunning", u"Program nebeží."},
     {T::CmdNoDisplay, u"CommandLine", u"NoDisplay", u"Program nebeží a bez displeja ho nemožno spustiť s oknom."},
+    {T::PopupUndo, u"MainDialog", u"PopupUndo", u"Späť"},
+    {T::PopupClearDone, u"MainDialog", u"PopupClearDone", u"Vymazať hotové úlohy..."},
+    {T::ClearDoneQuestion, u"Message", u"ClearDoneQuestion", u"Naozaj vymazať všetky hotové úlohy (%1)?"},
 }};
 
 constexpr bool inOrder()

@@ -49,6 +49,9 @@ enum class TextId {
     CmdNotADataFile, CmdFileDamaged, CmdBadRequest,
     // CommandLine: reaching the running copy
     CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
+    // MainDialog: taking back the last step, clearing the done tasks;
+    // Message: the question before the clearing (%1: how many)
+    PopupUndo, PopupClearDone, ClearDoneQuestion,
     Count
 };
 

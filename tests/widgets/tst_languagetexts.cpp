@@ -106,6 +106,8 @@ QList<Target> targets()
         {T::ListViewDueToday, "spoken due today", [] { return Form1()->Tasks->speechTexts().DueToday; }},
         {T::ListViewAlarm, "spoken alarm", [] { return Form1()->Tasks->speechTexts().Alarm; }},
         {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox()->BadAmount->text(); }},
+        {T::PopupUndo, "MenuUndo", [] { return Form1()->MenuUndo->text(); }},
+        {T::PopupClearDone, "MenuClearDone", [] { return Form1()->MenuClearDone->text(); }},
     };
 }
 
@@ -118,6 +120,7 @@ bool isMessageText(TextId id)
     static const QList<TextId> messages{
         T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
         T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
+        T::ClearDoneQuestion,
     };
     // The command line's texts are said in a terminal, not by a window.
     return messages.contains(id) || Texts::Entry(id).section == u"CommandLine";
