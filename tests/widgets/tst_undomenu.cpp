@@ -12,6 +12,7 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "widgets/MessageBoxes.h"
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -151,6 +152,32 @@ private slots:
         QTRY_VERIFY(!menu->isVisible());
         QVERIFY(!m->row(0).Checked);
         QVERIFY(!Form1()->MenuUndo->isEnabled());
+    }
+
+    // A screen reader hears both entries by their captions, Undo with its
+    // shortcut, and whether each can be chosen now.
+    void entriesAreSpoken()
+    {
+        QMenu *menu = Form1()->PopupMenu1;
+        menu->popup(Form1()->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAccessibleInterface *entries = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(entries);
+        auto spoken = [&](const QString &name) -> QAccessibleInterface * {
+            for (int i = 0; i < entries->childCount(); ++i)
+                if (entries->child(i)->text(QAccessible::Name) == name)
+                    return entries->child(i);
+            return nullptr;
+        };
+        QAccessibleInterface *undo = spoken(u"Späť"_s);
+        QAccessibleInterface *clear = spoken(u"Vymazať hotové úlohy..."_s);
+        QVERIFY(undo);
+        QVERIFY(clear);
+        QCOMPARE(undo->text(QAccessible::Accelerator), QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText));
+        QVERIFY(undo->state().disabled);
+        QVERIFY(!clear->state().disabled);
+        menu->close();
+        QTRY_VERIFY(!menu->isVisible());
     }
 
     // One question naming how many; yes removes every done task as one step
