@@ -50,6 +50,21 @@ $before"
 e2e_screenshot undone
 pass "Ctrl+Z brings a deleted task back into the file as it was"
 
+# Clearing the done tasks from the menu asks first, naming how many; one
+# Ctrl+Z brings them back.
+e2e_keys "$main" Menu
+e2e_poll "$E2E_TIMEOUT" menu_open || fail "the menu key opened no menu"
+e2e_keys "$main" Down Down Down Down Return
+box=$(e2e_wait_window "$E2E_TITLE_DELETE") || fail "clearing the done tasks asked nothing"
+e2e_screenshot clear-done-question
+e2e_keys "$box" Return
+e2e_wait_no_window "$E2E_TITLE_DELETE" "Enter did not close the question"
+e2e_poll "$E2E_TIMEOUT" lacks_task "Kúpiť chlieb" || fail "the done task is still in the file"
+[ "$(datafile count "$dat")" = 2 ] || fail "rows after clearing: $(datafile dump "$dat")"
+e2e_keys "$main" ctrl+z
+e2e_poll "$E2E_TIMEOUT" rows_are "$before" || fail "Ctrl+Z did not bring the done task back: $(datafile dump "$dat")"
+pass "clear done asks, removes the done task, and Ctrl+Z brings it back"
+
 # A delete left in place, then a restart: the new run has nothing to take back.
 e2e_keys "$main" End Delete
 del=$(e2e_wait_window "$E2E_TITLE_DELETE") || fail "Del opened no delete question"
