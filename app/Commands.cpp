@@ -28,6 +28,34 @@ struct CommandSurfaces {
     std::array<QAction **, CommandCount> buttons, entries, trayEntries;
 };
 
+// Undo and clearing the done tasks act on the list alone: entries of its
+// menu, after Delete, with no tool button or tray entry.
+void BuildUndoEntries(TForm1 &f)
+{
+    auto entry = [&f](void (TForm1::*handler)()) {
+        auto *a = new QAction(&f);
+        QObject::connect(a, &QAction::triggered, &f, [&f, handler] { Guarded([&] { (f.*handler)(); }); });
+        return a;
+    };
+    f.MenuClearDone = entry(&TForm1::MenuClearDoneClick);
+    f.MenuUndo = entry(&TForm1::MenuUndoClick);
+    // After Delete, before its separator.
+    const QList<QAction *> entries = f.PopupMenu1->actions();
+    QAction *const before = entries.value(entries.indexOf(f.MenuDel) + 1);
+    f.PopupMenu1->insertAction(before, f.MenuClearDone);
+    f.PopupMenu1->insertAction(before, f.MenuUndo);
+    f.MenuUndo->setShortcut(QKeySequence::Undo);
+    f.MenuUndo->setShortcutContext(Qt::WidgetShortcut);
+    f.ListView1->addAction(f.MenuUndo);
+    // Enabled while there is something to take back; the count of done
+    // tasks is looked at as the menu opens.
+    f.MenuUndo->setEnabled(f.Core().CanUndo());
+    QObject::connect(&f.Core(), &Organizer::historyChanged, f.MenuUndo,
+                     [&f] { f.MenuUndo->setEnabled(f.Core().CanUndo()); });
+    QObject::connect(f.PopupMenu1, &QMenu::aboutToShow, f.MenuClearDone,
+                     [&f] { f.MenuClearDone->setEnabled(f.Core().DoneCount() > 0); });
+}
+
 CommandSurfaces surfacesOf(TForm1 &f)
 {
     return {{&f.ToolButton1, &f.ToolButton2, &f.ToolButton3, &f.ToolButton5, &f.ToolButton7, &f.ToolButton8},
@@ -117,6 +145,7 @@ void BuildCommands(TForm1 &f)
         for (int i = 0; i < CommandCount; ++i)
             (*surfaces.trayEntries[i])->setEnabled(free && Commands()[i].trayHandler != nullptr);
     });
+    BuildUndoEntries(f);
     f.MenuTrayEdit->setText(TrayEditCaption);
     f.MenuTrayDel->setText(TrayDelCaption);
     for (QAction *a : f.ToolBar1->actions()) {
@@ -144,4 +173,6 @@ void ApplyCommandTexts(TForm1 &f, const TextLookup &text)
         button->setToolTip(QString());
         PlainText::SetToolTip(button, button->toolTip());
     }
+    f.MenuUndo->setText(text(TextId::PopupUndo));
+    f.MenuClearDone->setText(text(TextId::PopupClearDone));
 }

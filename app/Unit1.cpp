@@ -425,6 +425,31 @@ void TForm1::MenuTraySetClick() { m_dialogs.Set->exec(); }
 void TForm1::MenuAboutClick() { m_dialogs.About->exec(); }
 void TForm1::MenuEndClick() { close(); }
 
+void TForm1::MenuUndoClick()
+{
+    // What came back is shown selected, wherever the sort put it.
+    const QList<TaskId> back = m_core.Undo();
+    if (back.isEmpty())
+        return;
+    const int row = Tasks->indexOf(back.first());
+    ListView1->selectRow(row);
+    ListView1->scrollTo(Tasks->index(row, TaskModel::ColTask));
+}
+
+void TForm1::MenuClearDoneClick()
+{
+    const int done = m_core.DoneCount();
+    if (done == 0)
+        return;
+    const TextLookup text = m_core.Texts();
+    if (MessageBoxes::Show({.parent = this, .caption = text(TextId::DelTitle),
+                            .text = text(TextId::ClearDoneQuestion).arg(done),
+                            .buttons = MessageBoxes::Buttons::OkCancel})
+        != MessageBoxes::Result::Ok)
+        return;
+    m_core.ClearDone();
+}
+
 void TForm1::ListView1DblClick()
 {
     Guarded([this] {

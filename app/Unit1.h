@@ -65,6 +65,9 @@ public:
             *MenuAbout = nullptr, *MenuEnd = nullptr;
     QAction *MenuTrayNew = nullptr, *MenuTrayEdit = nullptr, *MenuTrayDel = nullptr, *MenuTraySet = nullptr,
             *MenuTrayAbout = nullptr, *MenuTrayEnd = nullptr;
+    // The list menu's entries beside the command table's: take back the
+    // last step (Ctrl+Z), clear the done tasks.
+    QAction *MenuUndo = nullptr, *MenuClearDone = nullptr;
     QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton5 = nullptr,
             *ToolButton7 = nullptr, *ToolButton8 = nullptr;
 
@@ -102,6 +105,8 @@ public slots:
     void MenuTraySetClick();
     void MenuAboutClick();
     void MenuEndClick();
+    void MenuUndoClick();
+    void MenuClearDoneClick();
     void ListView1DblClick();
     void Timer1Timer();
     void TrayIcon1Click();

@@ -48,6 +48,13 @@ Organizer::Organizer(QString folder, QObject *parent)
             SaveIfChanged();
         }, Qt::QueuedConnection);
     });
+    // A tick or an in-place edit in the list reaches the rows without an
+    // operation of ours: the model says what the row was.
+    connect(m_tasks, &TaskModel::rowEdited, this, [this](TaskId id, const TaskRow &before) {
+        const int i = m_tasks->indexOf(id);
+        const bool tick = i >= 0 && m_tasks->row(i).Checked != before.Checked;
+        record(tick ? UndoHistory::Kind::Tick : UndoHistory::Kind::Edit, {{id, i, before}});
+    });
 }
 
 Organizer::~Organizer() = default;
@@ -134,9 +141,12 @@ bool Organizer::EditTask(TaskId id, const TaskInput &input)
     const int i = m_tasks->indexOf(id);
     if (i < 0)
         return false;
-    TaskRow row = m_tasks->row(i);
+    const TaskRow before = m_tasks->row(i);
+    TaskRow row = before;
     fill(row, input);
     const bool inOrder = m_tasks->inOrder(m_settings.NoTerminSortEnd);
+    if (row != before)
+        record(UndoHistory::Kind::Edit, {{id, i, before}});
     m_tasks->setRow(i, row);
     placeRow(i, inOrder);
     RebuildAlarms();
@@ -148,6 +158,7 @@ bool Organizer::DeleteTask(TaskId id)
     const int i = m_tasks->indexOf(id);
     if (i < 0)
         return false;
+    record(UndoHistory::Kind::Delete, {{id, i, m_tasks->row(i)}});
     m_tasks->removeTask(i);
     RebuildAlarms();
     return true;
@@ -160,6 +171,67 @@ bool Organizer::SetDone(TaskId id, bool done)
         return false;
     m_tasks->setData(m_tasks->index(i, TaskModel::ColTask), int(done ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
     return true;
+}
+
+void Organizer::record(UndoHistory::Kind kind, QList<PlacedTask> before)
+{
+    m_history.push({kind, std::move(before)});
+    emit historyChanged();
+}
+
+int Organizer::DoneCount() const
+{
+    int done = 0;
+    for (const TaskRow &row : m_tasks->rows())
+        done += row.Checked;
+    return done;
+}
+
+int Organizer::ClearDone()
+{
+    QList<PlacedTask> before;
+    QList<int> rows;
+    for (int i = 0; i < m_tasks->count(); ++i) {
+        if (!m_tasks->row(i).Checked)
+            continue;
+        before.append({m_tasks->id(i), i, m_tasks->row(i)});
+        rows.append(i);
+    }
+    if (rows.isEmpty())
+        return 0;
+    record(UndoHistory::Kind::ClearDone, std::move(before));
+    m_tasks->removeTasks(rows);
+    RebuildAlarms();
+    return int(rows.size());
+}
+
+QList<TaskId> Organizer::Undo()
+{
+    std::optional<UndoHistory::Step> step = m_history.take();
+    if (!step)
+        return {};
+    QList<TaskId> back;
+    if (step->kind == UndoHistory::Kind::Delete || step->kind == UndoHistory::Kind::ClearDone) {
+        m_tasks->restoreTasks(step->before);
+        for (const PlacedTask &task : std::as_const(step->before))
+            if (m_tasks->indexOf(task.id) >= 0)
+                back.append(task.id);
+    } else {
+        // A task that has left the list since (only a way that keeps no
+        // history removes one) stays gone: an edit is no way to bring it back.
+        for (const PlacedTask &task : std::as_const(step->before)) {
+            if (const int i = m_tasks->indexOf(task.id); i >= 0) {
+                m_tasks->setRow(i, task.content);
+                back.append(task.id);
+            }
+        }
+    }
+    if (!back.isEmpty()) {
+        SortRows();
+        RebuildAlarms();
+    }
+    emit historyChanged();
+    return back;
 }
 
 void Organizer::SortRows()
@@ -283,6 +355,7 @@ void Organizer::onAlarm(const AlarmItem &alarm)
 
 bool Organizer::ConfirmAlarm(TaskId id)
 {
+    m_history.alarmAnswered(id, Clock::now(), [](TaskRow &row) { RowTexts::ClearAlarm(row); });
     const int i = m_tasks->indexOf(id);
     if (i < 0)
         return false;
@@ -295,6 +368,8 @@ bool Organizer::ConfirmAlarm(TaskId id)
 
 bool Organizer::SnoozeAlarm(TaskId id, const QDateTime &moment)
 {
+    m_history.alarmAnswered(id, Clock::now(),
+                            [&moment](TaskRow &row) { RowTexts::SetAlarm(row, moment.date(), moment.time()); });
     const int i = m_tasks->indexOf(id);
     if (i < 0)
         return false;

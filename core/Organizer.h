@@ -6,6 +6,7 @@
 // person, nothing more. Tasks are named by their TaskId, never by a row
 // index, so that an operation acts on the task it was asked about whatever
 // happened to the list in between.
+#include "core/UndoHistory.h"
 #include "i18n/Language.h"
 #include "i18n/Texts.h"
 #include "settings/SettingsFile.h"
@@ -87,6 +88,22 @@ public:
     // drawn); false when it was gone.
     bool SetDone(TaskId id, bool done);
     void SortRows();
+    // --- Undo ---------------------------------------------------------------
+    // Each delete, tick (from any caller, the list's check box included),
+    // edit and ClearDone is a step that Undo takes back, the newest first,
+    // for the last UndoHistory::Depth steps of this run. Undo puts the rows
+    // the step changed back as they were, the same tasks (ids, and so their
+    // UIDs) at their rows, then the rows in order and the schedule rebuilt:
+    // an alarm put back whose moment passed meanwhile rings as missed.
+    // Answering an alarm is no step; its answer holds in the history too
+    // (UndoHistory::alarmAnswered), so an undo never brings back an alarm
+    // that was confirmed. Gives the tasks brought back; none when there was
+    // nothing to undo or the step's tasks have left the list since.
+    QList<TaskId> Undo();
+    bool CanUndo() const { return !m_history.isEmpty(); }
+    int DoneCount() const;
+    // Removes every done task as one step; gives how many went.
+    int ClearDone();
     // Every alarm of an open task that reads; one that does not is left out
     // (and logged, and said once a run) while every other still rings.
     void RebuildAlarms();
@@ -180,6 +197,8 @@ public:
 signals:
     // A task was added (before the rows are put in order).
     void taskAdded(TaskId id);
+    // A step was recorded or undone: CanUndo may have changed.
+    void historyChanged();
     // The rows were put in order (whether or not any moved).
     void rowsSorted();
     // An alarm came due; the schedule has dropped it already.
@@ -202,6 +221,7 @@ private:
     void reportUnreadableDates(const QList<int> &unreadableAlarms);
     void retryFailedSave();
     void logLine(const QString &kind, const QString &message) const;
+    void record(UndoHistory::Kind kind, QList<PlacedTask> before);
 
     QString m_folder;
     TaskModel *m_tasks = nullptr;
@@ -213,6 +233,7 @@ private:
     // back keeps its UID.
     QHash<TaskId, Identity> m_identities;
     QHash<QByteArray, TaskId> m_byUid;
+    UndoHistory m_history;
     AlarmSchedule *m_alarms = nullptr;
     std::unique_ptr<TaskSaver> m_saver;
     QTimer *m_retry = nullptr;

@@ -126,6 +126,9 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::CmdNoDisplay, u"CommandLine", u"NoDisplay", u"Program nebeží a bez displeja ho nemožno spustiť s oknom."},
     {T::ToolTipDue, u"MainDialog", u"ToolTipDue", u"Termín: %1"},
     {T::ToolTipAlarm, u"MainDialog", u"ToolTipAlarm", u"Alarm: %1 o %2"},
+    {T::PopupUndo, u"MainDialog", u"PopupUndo", u"Späť"},
+    {T::PopupClearDone, u"MainDialog", u"PopupClearDone", u"Vymazať hotové úlohy..."},
+    {T::ClearDoneQuestion, u"Message", u"ClearDoneQuestion", u"Naozaj vymazať všetky hotové úlohy (%1)?"},
 }};
 
 constexpr bool inOrder()

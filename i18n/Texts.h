@@ -51,6 +51,9 @@ enum class TextId {
     CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
     // MainDialog: the labels of a row's tool tip
     ToolTipDue, ToolTipAlarm,
+    // MainDialog: taking back the last step, clearing the done tasks;
+    // Message: the question before the clearing (%1: how many)
+    PopupUndo, PopupClearDone, ClearDoneQuestion,
     Count
 };
 

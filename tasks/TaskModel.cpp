@@ -7,6 +7,7 @@
 #include "platform/Errors.h"
 #include <QFont>
 #include <QSet>
+#include <algorithm>
 
 TaskModel::TaskModel(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -80,6 +81,7 @@ bool TaskModel::setData(const QModelIndex &index, const QVariant &value, int rol
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() != ColTask)
         return false;
     TaskRow &r = m_rows[index.row()];
+    const TaskRow before = r;
     if (role == Qt::CheckStateRole) {
         const bool checked = value.toInt() == Qt::Checked;
         if (checked == r.Checked)
@@ -101,6 +103,7 @@ bool TaskModel::setData(const QModelIndex &index, const QVariant &value, int rol
     }
     changed();
     emit dataChanged(index, this->index(index.row(), ColumnCount - 1));
+    emit rowEdited(m_ids.at(index.row()), before);
     return true;
 }
 
@@ -171,6 +174,86 @@ void TaskModel::removeTask(int i)
     m_rows.removeAt(i);
     m_ids.removeAt(i);
     endRemoveRows();
+    changed();
+}
+
+void TaskModel::removeTasks(const QList<int> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (rows.size() == 1) {
+        removeTask(rows.first());
+        return;
+    }
+    // Rows spread over a long list: one pass, not a shift of the rest per row.
+    beginResetModel();
+    QList<TaskRow> kept;
+    QList<TaskId> keptIds;
+    kept.reserve(m_rows.size() - rows.size());
+    keptIds.reserve(m_rows.size() - rows.size());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (next < rows.size() && rows.at(next) == i) {
+            ++next;
+            continue;
+        }
+        kept.append(std::move(m_rows[i]));
+        keptIds.append(m_ids.at(i));
+    }
+    m_rows = std::move(kept);
+    m_ids = std::move(keptIds);
+    endResetModel();
+    changed();
+}
+
+void TaskModel::restoreTasks(QList<PlacedTask> tasks)
+{
+    if (tasks.size() == 1) {
+        if (indexOf(tasks.first().id) >= 0)
+            return;
+    } else {
+        const QSet<TaskId> here(m_ids.cbegin(), m_ids.cend());
+        tasks.removeIf([&](const PlacedTask &t) { return t.id == NoTask || here.contains(t.id); });
+    }
+    if (tasks.isEmpty() || tasks.first().id == NoTask)
+        return;
+    std::stable_sort(tasks.begin(), tasks.end(), [](const PlacedTask &a, const PlacedTask &b) { return a.row < b.row; });
+    for (const PlacedTask &t : tasks)
+        m_nextId = qMax(m_nextId, t.id + 1);   // an id is never given twice
+    if (tasks.size() == 1) {
+        const int at = qBound(0, tasks.first().row, int(m_rows.size()));
+        beginInsertRows({}, at, at);
+        m_rows.insert(at, tasks.first().content);
+        m_ids.insert(at, tasks.first().id);
+        ++m_orderBreaks;
+        endInsertRows();
+        changed();
+        return;
+    }
+    // Many tasks at once (done tasks cleared from a long list): merged in
+    // one pass.
+    beginResetModel();
+    ++m_orderBreaks;
+    QList<TaskRow> rows;
+    QList<TaskId> ids;
+    rows.reserve(m_rows.size() + tasks.size());
+    ids.reserve(m_rows.size() + tasks.size());
+    qsizetype next = 0;
+    for (PlacedTask &t : tasks) {
+        for (; rows.size() < t.row && next < m_rows.size(); ++next) {
+            rows.append(std::move(m_rows[next]));
+            ids.append(m_ids.at(next));
+        }
+        rows.append(std::move(t.content));
+        ids.append(t.id);
+    }
+    for (; next < m_rows.size(); ++next) {
+        rows.append(std::move(m_rows[next]));
+        ids.append(m_ids.at(next));
+    }
+    m_rows = std::move(rows);
+    m_ids = std::move(ids);
+    endResetModel();
     changed();
 }
 

@@ -19,6 +19,13 @@ inline const QColor Later{0, 0, 238};
 inline const QColor Background{255, 255, 192};
 }
 
+// A task with its id and the row it stood at: what puts it back where it was.
+struct PlacedTask {
+    TaskId id = NoTask;
+    int row = 0;
+    TaskRow content;
+};
+
 class TaskModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -51,6 +58,12 @@ public:
     int appendRow(const TaskRow &row);
     void setRow(int i, const TaskRow &row);
     void removeTask(int i);
+    // Removes the rows given (ascending indexes) as one change.
+    void removeTasks(const QList<int> &rows);
+    // Puts tasks back under the ids they had, each at the row it stood at
+    // when it left (among the rows as they are now; past the end, last).
+    // A task whose id is in the list already is left out: never a duplicate.
+    void restoreTasks(QList<PlacedTask> tasks);
     // `backing` holds bytes the rows' texts may point into (a loaded data
     // file's); the model keeps it as long as it lives.
     void replaceAll(QList<TaskRow> rows, const QByteArray &backing = {});
@@ -98,6 +111,10 @@ public:
 signals:
     // Any change to the rows' content or order, once per change.
     void revised();
+    // The done mark or the text of a task was changed through setData (the
+    // list's check box and in-place editor, the screen reader's toggle, or
+    // the core's tick): the row as it was before.
+    void rowEdited(TaskId id, const TaskRow &before);
 
 private:
     void changed()

@@ -198,11 +198,14 @@ private slots:
         QTest::newRow("list New") << list << 0 << u"Nová..."_s << 0 << u"Ctrl+N"_s << true << -1;
         QTest::newRow("list Edit") << list << 1 << u"Editovať..."_s << 1 << u"Ctrl+E"_s << true << -1;
         QTest::newRow("list Delete") << list << 2 << u"Vymazať"_s << 2 << u"Del"_s << true << -1;
-        QTest::newRow("list separator 1") << list << 3 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list Settings") << list << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
-        QTest::newRow("list separator 2") << list << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list About") << list << 6 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("list End") << list << 7 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
+        // Their enabled state follows the list (tst_undomenu).
+        QTest::newRow("list Clear done") << list << 3 << u"Vymazať hotové úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("list Undo") << list << 4 << u"Späť"_s << -1 << u"Ctrl+Z"_s << true << -1;
+        QTest::newRow("list separator 1") << list << 5 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list Settings") << list << 6 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("list separator 2") << list << 7 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list About") << list << 8 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("list End") << list << 9 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
 
         QTest::newRow("tray New") << tray << 0 << u"Nová..."_s << 0 << QString() << true << -1;
         QTest::newRow("tray Edit") << tray << 1 << u"Editovať..."_s << -1 << QString() << false << -1;
@@ -228,10 +231,11 @@ private slots:
         const QList<QAction *> entries = surface == u"toolbar"_s  ? bar->actions()
                                          : surface == u"list menu"_s ? Form1()->PopupMenu1->actions()
                                                                      : Form1()->PopupMenuTray->actions();
-        QCOMPARE(entries.size(), 8);
+        QCOMPARE(entries.size(), surface == u"list menu"_s ? 10 : 8);
         QAction *a = entries.at(position);
         QCOMPARE(a->isSeparator(), text == u"-"_s);
-        QCOMPARE(a->isEnabled(), enabled);
+        if (a != Form1()->MenuUndo && a != Form1()->MenuClearDone)
+            QCOMPARE(a->isEnabled(), enabled);
         QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), shortcut);
         QVERIFY(sameIcon(a->icon(), Icons::command(icon)));
         if (!a->isSeparator())

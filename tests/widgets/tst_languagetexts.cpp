@@ -108,6 +108,8 @@ QList<Target> targets()
         {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox()->BadAmount->text(); }},
         {T::ToolTipDue, "tool tip due", [] { return Form1()->Tasks->toolTipTexts().Due; }},
         {T::ToolTipAlarm, "tool tip alarm", [] { return Form1()->Tasks->toolTipTexts().Alarm; }},
+        {T::PopupUndo, "MenuUndo", [] { return Form1()->MenuUndo->text(); }},
+        {T::PopupClearDone, "MenuClearDone", [] { return Form1()->MenuClearDone->text(); }},
     };
 }
 
@@ -120,6 +122,7 @@ bool isMessageText(TextId id)
     static const QList<TextId> messages{
         T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
         T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
+        T::ClearDoneQuestion,
     };
     // The command line's texts are said in a terminal, not by a window.
     return messages.contains(id) || Texts::Entry(id).section == u"CommandLine";
