@@ -124,6 +124,9 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::CmdNoAnswer, u"CommandLine", u"NoAnswer", u"Bežiaci program neodpovedal: %1"},
     {T::CmdNotRunning, u"CommandLine", u"NotRunning", u"Program nebeží."},
     {T::CmdNoDisplay, u"CommandLine", u"NoDisplay", u"Program nebeží a bez displeja ho nemožno spustiť s oknom."},
+    {T::ToolButtonFilterHint, u"MainDialog", u"ToolButtonFilterHint", u"Hľadať v úlohách"},
+    {T::FilterFieldName, u"MainDialog", u"FilterFieldName", u"Hľadaný text"},
+    {T::PopupHideDone, u"MainDialog", u"PopupHideDone", u"Skryť hotové úlohy"},
 }};
 
 constexpr bool inOrder()

@@ -49,6 +49,8 @@ enum class TextId {
     CmdNotADataFile, CmdFileDamaged, CmdBadRequest,
     // CommandLine: reaching the running copy
     CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
+    // MainDialog: the filter field and its button, hiding done tasks
+    ToolButtonFilterHint, FilterFieldName, PopupHideDone,
     Count
 };
 

@@ -22,6 +22,7 @@ TaskFilterModel::TaskFilterModel(TaskModel &tasks, QObject *parent)
     connect(&tasks, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         // Every row gets a new id: nothing kept names any of them.
         m_folded.clear();
+        m_pinned.clear();
         m_grace.clear();
     });
     setSourceModel(&tasks);
@@ -36,6 +37,7 @@ void TaskFilterModel::setFilterText(const QString &text)
     if (needle == m_needle)
         return;
     m_needle = needle;
+    m_pinned.clear();
     // Unfiltered, the folded texts only take room.
     if (m_needle.isEmpty())
         m_folded = {};
@@ -72,7 +74,9 @@ bool TaskFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceP
         return false;
     if (m_hideDone && m_tasks.row(sourceRow).Checked && !m_grace.contains(m_tasks.id(sourceRow)))
         return false;
-    return m_needle.isEmpty() || folded(sourceRow).contains(m_needle);
+    if (m_needle.isEmpty())
+        return true;
+    return folded(sourceRow).contains(m_needle) || m_pinned.contains(m_tasks.id(sourceRow));
 }
 
 const QString &TaskFilterModel::folded(int sourceRow) const
@@ -96,8 +100,12 @@ void TaskFilterModel::sourceDataChanging(const QModelIndex &topLeft, const QMode
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         const TaskId id = m_tasks.id(row);
         m_folded.remove(id);
+        if (!mapFromSource(m_tasks.index(row, 0)).isValid())
+            continue;
+        if (!m_needle.isEmpty())
+            m_pinned.insert(id);
         // Just ticked where the person sees it: it stays a moment.
-        if (m_hideDone && m_tasks.row(row).Checked && mapFromSource(m_tasks.index(row, 0)).isValid()) {
+        if (m_hideDone && m_tasks.row(row).Checked) {
             m_grace.insert(id);
             m_graceTimer->start();
         }
@@ -108,6 +116,7 @@ void TaskFilterModel::sourceRowsGoing(const QModelIndex &, int first, int last)
 {
     for (int row = first; row <= last; ++row) {
         m_folded.remove(m_tasks.id(row));
+        m_pinned.remove(m_tasks.id(row));
         m_grace.remove(m_tasks.id(row));
     }
 }

@@ -24,7 +24,10 @@ public:
     TaskModel &tasks() const { return m_tasks; }
 
     // What the person typed; a row is shown when its text or its due date
-    // holds it, case and accents aside. Empty shows every row.
+    // holds it, case and accents aside. Empty shows every row. A task
+    // changed while it is shown stays shown until the filter changes, even
+    // when it no longer matches: the person sees what they did (and an
+    // in-place editor is not taken away under its own commit).
     void setFilterText(const QString &text);
     QString filterText() const { return m_filterText; }
     bool filtering() const { return !m_needle.isEmpty(); }
@@ -58,6 +61,7 @@ private:
     // Each task's text and due date folded, made as the filter first needs
     // them and dropped as the row changes or goes; none while not filtering.
     mutable QHash<TaskId, QString> m_folded;
+    QSet<TaskId> m_pinned;   // changed while shown through this filter
     QSet<TaskId> m_grace;
     QTimer *m_graceTimer = nullptr;
 };

@@ -125,9 +125,13 @@ private slots:
         QCOMPARE(shown(shownRows), (QStringList{"Mlieko", "Chlieb"}));
 
         // In-place edit through the filter model: the task row changes, and
-        // the row goes as it stops matching.
+        // the row stays, though it no longer matches, until the filter
+        // changes.
         QVERIFY(shownRows.setData(shownRows.index(0, TaskModel::ColTask), QStringLiteral("Mäso"), Qt::EditRole));
         QCOMPARE(RowTexts::Text(tasks.row(0)), QStringLiteral("Mäso"));
+        QCOMPARE(shown(shownRows), (QStringList{"Mäso", "Chlieb"}));
+        shownRows.setFilterText(QStringLiteral("li"));
+        shownRows.setFilterText(QStringLiteral("lie"));
         QCOMPARE(shown(shownRows), QStringList{"Chlieb"});
 
         // A new text that matches comes in, wherever its row is.

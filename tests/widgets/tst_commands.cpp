@@ -89,7 +89,7 @@ class TestCommands : public QObject {
 
     TestWindows::ProgramFixture m_fixture;
 
-    QPoint rowCentre(int row) const { return Form1()->ListView1->visualRect(Form1()->Tasks->index(row, 0)).center(); }
+    QPoint rowCentre(int row) const { return Form1()->ListView1->visualRect(TestWindows::shownIndex(row, 0)).center(); }
 
     // Opens a popup menu the way the user does and clicks its entry.
     void clickMenuEntry(QMenu *menu, QAction *entry)
@@ -272,7 +272,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, currentRow);
         if (currentRow)
-            Form1()->ListView1->selectionModel()->setCurrentIndex(Form1()->Tasks->index(1, 0), QItemSelectionModel::NoUpdate);
+            Form1()->ListView1->selectionModel()->setCurrentIndex(TestWindows::shownIndex(1, 0), QItemSelectionModel::NoUpdate);
         QCOMPARE(Form1()->ListView1->selectedRow(), -1);
         // The text of the language in force, not the built-in one.
         const TextEntry &e = Texts::Entry(TextId::NonSelectTask);
@@ -412,7 +412,7 @@ private slots:
     void deleteLeavesNothingSelected()
     {
         QFETCH(int, row);
-        Form1()->ListView1->selectionModel()->setCurrentIndex(Form1()->Tasks->index(row, 0),
+        Form1()->ListView1->selectionModel()->setCurrentIndex(TestWindows::shownIndex(row, 0),
                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         bool confirmed = false;
         QTimer poll;
@@ -458,7 +458,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, textAfter);
         TestWindows::selectRow(0);
-        Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(0, 0));
+        Form1()->ListView1->setCurrentIndex(TestWindows::shownIndex(0, 0));
         QTest::keyClick(Form1()->ListView1, Qt::Key_F2);
         QLineEdit *editor = inPlaceEditor();
         QVERIFY(editor);
@@ -539,8 +539,8 @@ private slots:
         QVERIFY(row >= 0);
         QCOMPARE(Form1()->ListView1->selectedRow(), row);
         QCOMPARE(list->currentIndex().row(), row);
-        QTRY_VERIFY2(list->viewport()->rect().contains(list->visualRect(Form1()->Tasks->index(row, 0))),
-                     qPrintable(u"row %1 at %2"_s.arg(row).arg(list->visualRect(Form1()->Tasks->index(row, 0)).y())));
+        QTRY_VERIFY2(list->viewport()->rect().contains(list->visualRect(TestWindows::shownIndex(row, 0))),
+                     qPrintable(u"row %1 at %2"_s.arg(row).arg(list->visualRect(TestWindows::shownIndex(row, 0)).y())));
     }
 };
 
