@@ -76,6 +76,8 @@ QLineEdit *inPlaceEditor()
     return nullptr;
 }
 
+constexpr int FindIcon = 6;
+
 bool sameIcon(const QIcon &a, const QIcon &b)
 {
     if (a.isNull() || b.isNull())
@@ -186,6 +188,7 @@ private slots:
         QTest::addColumn<int>("x");   // toolbar: left edge within the bar
 
         const QString bar = u"toolbar"_s, list = u"list menu"_s, tray = u"tray menu"_s;
+        // Icon FindIcon: the filter's own; -1 none.
         QTest::newRow("toolbar New") << bar << 0 << u"Nová úloha"_s << 0 << QString() << true << 4;
         QTest::newRow("toolbar Edit") << bar << 1 << u"Editovať úlohu"_s << 1 << QString() << true << 27;
         QTest::newRow("toolbar Delete") << bar << 2 << u"Vymazať úlohu"_s << 2 << QString() << true << 50;
@@ -194,24 +197,30 @@ private slots:
         QTest::newRow("toolbar separator 2") << bar << 5 << u"-"_s << -1 << QString() << true << 104;
         QTest::newRow("toolbar About") << bar << 6 << u"O aplikácii"_s << 4 << QString() << true << 112;
         QTest::newRow("toolbar End") << bar << 7 << u"Koniec programu"_s << 5 << QString() << true << 135;
+        QTest::newRow("toolbar separator 3") << bar << 8 << u"-"_s << -1 << QString() << true << 158;
+        QTest::newRow("toolbar Find") << bar << 9 << u"Hľadať v úlohách (Ctrl+F)"_s << FindIcon << u"Ctrl+F"_s << true << 166;
 
         QTest::newRow("list New") << list << 0 << u"Nová..."_s << 0 << u"Ctrl+N"_s << true << -1;
         QTest::newRow("list Edit") << list << 1 << u"Editovať..."_s << 1 << u"Ctrl+E"_s << true << -1;
         QTest::newRow("list Delete") << list << 2 << u"Vymazať"_s << 2 << u"Del"_s << true << -1;
         QTest::newRow("list separator 1") << list << 3 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list Settings") << list << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("list Hide done") << list << 4 << u"Skryť hotové úlohy"_s << -1 << QString() << true << -1;
         QTest::newRow("list separator 2") << list << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list About") << list << 6 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("list End") << list << 7 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
+        QTest::newRow("list Settings") << list << 6 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("list separator 3") << list << 7 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list About") << list << 8 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("list End") << list << 9 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
 
         QTest::newRow("tray New") << tray << 0 << u"Nová..."_s << 0 << QString() << true << -1;
         QTest::newRow("tray Edit") << tray << 1 << u"Editovať..."_s << -1 << QString() << false << -1;
         QTest::newRow("tray Delete") << tray << 2 << u"Vymazať"_s << -1 << QString() << false << -1;
         QTest::newRow("tray separator 1") << tray << 3 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray Settings") << tray << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("tray Hide done") << tray << 4 << u"Skryť hotové úlohy"_s << -1 << QString() << true << -1;
         QTest::newRow("tray separator 2") << tray << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray About") << tray << 6 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("tray End") << tray << 7 << u"Koniec"_s << 5 << QString() << true << -1;
+        QTest::newRow("tray Settings") << tray << 6 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("tray separator 3") << tray << 7 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray About") << tray << 8 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("tray End") << tray << 9 << u"Koniec"_s << 5 << QString() << true << -1;
     }
 
     void surfaces()
@@ -228,12 +237,12 @@ private slots:
         const QList<QAction *> entries = surface == u"toolbar"_s  ? bar->actions()
                                          : surface == u"list menu"_s ? Form1()->PopupMenu1->actions()
                                                                      : Form1()->PopupMenuTray->actions();
-        QCOMPARE(entries.size(), 8);
+        QCOMPARE(entries.size(), 10);
         QAction *a = entries.at(position);
         QCOMPARE(a->isSeparator(), text == u"-"_s);
         QCOMPARE(a->isEnabled(), enabled);
         QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), shortcut);
-        QVERIFY(sameIcon(a->icon(), Icons::command(icon)));
+        QVERIFY(sameIcon(a->icon(), icon == FindIcon ? Icons::find() : Icons::command(icon)));
         if (!a->isSeparator())
             QCOMPARE(surface == u"toolbar"_s ? a->toolTip() : a->text(), text);
         if (x < 0)

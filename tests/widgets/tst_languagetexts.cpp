@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QToolBar>
+#include "app/FilterField.h"
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -106,6 +107,11 @@ QList<Target> targets()
         {T::ListViewDueToday, "spoken due today", [] { return Form1()->Tasks->speechTexts().DueToday; }},
         {T::ListViewAlarm, "spoken alarm", [] { return Form1()->Tasks->speechTexts().Alarm; }},
         {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox()->BadAmount->text(); }},
+        {T::ToolButtonFilterHint, "ToolButtonFilter", [] { return Form1()->ToolButtonFilter->text(); }},
+        {T::ToolButtonFilterHint, "FilterEdit placeholder", [] { return Form1()->FilterEdit->placeholderText(); }},
+        {T::FilterFieldName, "FilterEdit name", [] { return Form1()->FilterEdit->accessibleName(); }},
+        {T::PopupHideDone, "MenuHideDone", [] { return Form1()->MenuHideDone->text(); }},
+        {T::PopupHideDone, "MenuTrayHideDone", [] { return Form1()->MenuTrayHideDone->text(); }},
     };
 }
 
