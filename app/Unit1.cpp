@@ -404,6 +404,8 @@ void TForm1::NewTask()
 
 void TForm1::ShowFilter()
 {
+    if (FilterEdit->isHidden())
+        Shown->beginFilter();
     FilterEdit->show();
     FilterEdit->setFocus(Qt::ShortcutFocusReason);
     FilterEdit->selectAll();
@@ -413,6 +415,7 @@ void TForm1::CloseFilter()
 {
     FilterEdit->clear();
     FilterEdit->hide();
+    Shown->endFilter();
     ListView1->setFocus();
     // The task chosen in the filtered list stays chosen among all of them.
     if (const QModelIndex shown = Shown->indexOfTask(ListView1->selectedTask()); shown.isValid())

@@ -12,7 +12,7 @@ TaskFilterModel::TaskFilterModel(TaskModel &tasks, QObject *parent)
     connect(m_graceTimer, &QTimer::timeout, this, [this] {
         m_grace.clear();
         if (m_hideDone)
-            invalidateFilter();
+            invalidate();
     });
 
     // Connected before the source is set, so that these run before the
@@ -38,10 +38,22 @@ void TaskFilterModel::setFilterText(const QString &text)
         return;
     m_needle = needle;
     m_pinned.clear();
-    // Unfiltered, the folded texts only take room.
-    if (m_needle.isEmpty())
-        m_folded = {};
-    invalidateFilter();
+    // A layout change, not the proxy's row by row removals and insertions,
+    // which cost seconds when most of a long list comes or goes.
+    invalidate();
+}
+
+void TaskFilterModel::beginFilter()
+{
+    m_folded.reserve(m_tasks.count());
+    for (int row = 0; row < m_tasks.count(); ++row)
+        folded(row);
+}
+
+void TaskFilterModel::endFilter()
+{
+    setFilterText(QString());
+    m_folded = {};
 }
 
 void TaskFilterModel::setHideDone(bool hide)
@@ -51,7 +63,7 @@ void TaskFilterModel::setHideDone(bool hide)
     m_hideDone = hide;
     m_grace.clear();
     m_graceTimer->stop();
-    invalidateFilter();
+    invalidate();
 }
 
 TaskId TaskFilterModel::taskAt(const QModelIndex &shown) const

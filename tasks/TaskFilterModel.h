@@ -30,6 +30,12 @@ public:
     // in-place editor is not taken away under its own commit).
     void setFilterText(const QString &text);
     QString filterText() const { return m_filterText; }
+    // The filter field opens: every row's texts are folded now, once, so
+    // that no key press waits for it (they are kept, following every
+    // change, until endFilter).
+    void beginFilter();
+    // The field closes: no filter, and the folded texts are let go.
+    void endFilter();
     bool filtering() const { return !m_needle.isEmpty(); }
 
     void setHideDone(bool hide);
@@ -59,7 +65,7 @@ private:
     QString m_needle;   // m_filterText folded
     bool m_hideDone = false;
     // Each task's text and due date folded, made as the filter first needs
-    // them and dropped as the row changes or goes; none while not filtering.
+    // them (or beginFilter) and dropped as the row changes or goes.
     mutable QHash<TaskId, QString> m_folded;
     QSet<TaskId> m_pinned;   // changed while shown through this filter
     QSet<TaskId> m_grace;
