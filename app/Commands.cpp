@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QToolBar>
+#include <tuple>
 
 namespace {
 // The tray menu's edit and delete entries are never enabled, and no language
@@ -148,6 +149,27 @@ void BuildCommands(TForm1 &f)
     BuildUndoEntries(f);
     f.MenuTrayEdit->setText(TrayEditCaption);
     f.MenuTrayDel->setText(TrayDelCaption);
+
+    // Finding and hiding tasks: the filter's button closes the tool bar
+    // (Ctrl+F anywhere in the window), "hide done tasks" has a part of
+    // each menu to itself, before the settings.
+    f.ToolBar1->addSeparator();
+    f.ToolButtonFilter = action(-1, &TForm1::ShowFilter);
+    f.ToolButtonFilter->setIcon(Icons::find());
+    f.ToolButtonFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    f.ToolButtonFilter->setShortcutContext(Qt::WindowShortcut);
+    f.ToolBar1->addAction(f.ToolButtonFilter);
+    for (auto [menu, entry, settings] : {std::tuple{f.PopupMenu1, &f.MenuHideDone, f.MenuSet},
+                                         std::tuple{f.PopupMenuTray, &f.MenuTrayHideDone, f.MenuTraySet}}) {
+        QAction *hide = *entry = new QAction(&f);
+        hide->setCheckable(true);
+        QObject::connect(hide, &QAction::toggled, &f, [&f](bool on) { Guarded([&] { f.SetHideDone(on); }); });
+        menu->insertAction(settings, hide);
+        menu->insertSeparator(settings);
+    }
+    QObject::connect(f.PopupMenuTray, &QMenu::aboutToShow, &f,
+                     [&f] { f.MenuTrayHideDone->setEnabled(!QApplication::activeModalWidget()); });
+
     for (QAction *a : f.ToolBar1->actions()) {
         QWidget *w = f.ToolBar1->widgetForAction(a);
         if (a->isSeparator())
@@ -175,4 +197,10 @@ void ApplyCommandTexts(TForm1 &f, const TextLookup &text)
     }
     f.MenuUndo->setText(text(TextId::PopupUndo));
     f.MenuClearDone->setText(text(TextId::PopupClearDone));
+    const QString findHint = text(TextId::ToolButtonFilterHint);
+    f.ToolButtonFilter->setText(findHint);
+    PlainText::SetToolTip(f.ToolButtonFilter, QStringLiteral("%1 (%2)").arg(
+            findHint, f.ToolButtonFilter->shortcut().toString(QKeySequence::NativeText)));
+    f.MenuHideDone->setText(text(TextId::PopupHideDone));
+    f.MenuTrayHideDone->setText(text(TextId::PopupHideDone));
 }

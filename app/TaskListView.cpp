@@ -8,6 +8,7 @@
 #include "widgets/Accessible.h"
 #include "widgets/MessageBoxes.h"
 #include "tasks/TaskModel.h"
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -97,20 +98,23 @@ TaskListView::TaskListView(QWidget *parent) : QTreeView(parent)
     Accessible::Renew(this);
 }
 
-void TaskListView::setTaskModel(TaskModel *model)
+void TaskListView::setTaskModel(TaskModel *model, QAbstractProxyModel *shown)
 {
     m_model = model;
-    setModel(model);
+    m_shown = shown;
+    setModel(shown ? static_cast<QAbstractItemModel *>(shown) : model);
     fitTaskColumn();
     header()->resizeSection(TaskModel::ColTermin, DueColumnWidth);
     setColumnHidden(2, true);
     setColumnHidden(3, true);
 
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TaskListView::forgetAccessibleRows);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TaskListView::forgetAccessibleRows);
-    connect(model, &QAbstractItemModel::modelReset, this, &TaskListView::forgetAccessibleRows);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &TaskListView::forgetAccessibleRows);
-    connect(model, &QAbstractItemModel::dataChanged, this, &TaskListView::accessibleRowsChanged);
+    // Assistive technology sees the rows as shown.
+    QAbstractItemModel *rows = this->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &TaskListView::forgetAccessibleRows);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &TaskListView::forgetAccessibleRows);
+    connect(rows, &QAbstractItemModel::modelReset, this, &TaskListView::forgetAccessibleRows);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &TaskListView::forgetAccessibleRows);
+    connect(rows, &QAbstractItemModel::dataChanged, this, &TaskListView::accessibleRowsChanged);
 }
 
 void TaskListView::forgetAccessibleRows()
@@ -157,16 +161,39 @@ void TaskListView::selectionChanged(const QItemSelection &selected, const QItemS
     announceRow(QAccessible::SelectionRemove, deselected.indexes().value(0));
 }
 
+int TaskListView::taskRow(const QModelIndex &shown) const
+{
+    if (!shown.isValid())
+        return -1;
+    return m_shown ? m_shown->mapToSource(shown).row() : shown.row();
+}
+
 int TaskListView::selectedRow() const
 {
     const QModelIndexList rows = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : taskRow(rows.first());
 }
 
 void TaskListView::selectRow(int row)
 {
-    selectionModel()->setCurrentIndex(model()->index(row, TaskModel::ColTask),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QModelIndex index = m_model ? m_model->index(row, TaskModel::ColTask) : QModelIndex();
+    if (m_shown)
+        index = m_shown->mapFromSource(index);
+    // An index not shown clears the selection.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+TaskId TaskListView::selectedTask() const
+{
+    const int row = selectedRow();
+    return row < 0 ? NoTask : m_model->id(row);
+}
+
+bool TaskListView::selectTask(TaskId id)
+{
+    const int row = m_model ? m_model->indexOf(id) : -1;
+    selectRow(row);
+    return row >= 0 && selectedRow() == row;
 }
 
 bool TaskListView::viewportEvent(QEvent *event)
@@ -215,7 +242,7 @@ void TaskListView::paintEvent(QPaintEvent *event)
 
 void TaskListView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    m_model->PrepareRow(index.row());
+    m_model->PrepareRow(taskRow(index));
     m_drewRow = true;
     // A due date that does not read is drawn as none and was told about
     // when the rows were loaded, never here: painting does not raise.

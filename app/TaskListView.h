@@ -2,24 +2,36 @@
 // The main window's task list: a report view over the task rows. Every row
 // drawn gets the drawing rule; after a paint pass that drew rows, the view
 // asks for the data file to be brought up to date.
+#include "tasks/TaskId.h"
 #include <QAccessible>
 #include <QSet>
 #include <QTreeView>
 
+class QAbstractProxyModel;
 class TaskModel;
 
 class TaskListView : public QTreeView {
     Q_OBJECT
 public:
     explicit TaskListView(QWidget *parent = nullptr);
-    void setTaskModel(TaskModel *model);
+    // The view shows `shown` (the rows of `model` it leaves in, in their
+    // order) when given, else `model` itself. The rows below are always
+    // rows of `model`; the view's own indexes are rows of what it shows.
+    void setTaskModel(TaskModel *model, QAbstractProxyModel *shown = nullptr);
     TaskModel *taskModel() const { return m_model; }
 
-    // The selected row, or -1.
+    // The selected row of the task model, or -1.
     int selectedRow() const;
     using QTreeView::edit;   // edit(index) stays public beside the override below
-    // Selects the row and makes it the current one, as a click on it does.
+    // Selects the task model's row and makes it the current one, as a click
+    // on it does; a row not shown (or -1) leaves nothing selected.
     void selectRow(int row);
+    // The same by the task: NoTask when none is selected; false when the
+    // task is not shown.
+    TaskId selectedTask() const;
+    bool selectTask(TaskId id);
+    // The task model's row of one of the view's indexes, or -1.
+    int taskRow(const QModelIndex &shown) const;
 
     // The columns as designed, and the room the designed list leaves right
     // of them; a list wider than designed gives the extra to the task text.
@@ -54,5 +66,6 @@ private:
     void accessibleRowsChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     TaskModel *m_model = nullptr;
+    QAbstractProxyModel *m_shown = nullptr;
     mutable bool m_drewRow = false;
 };

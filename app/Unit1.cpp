@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "app/Commands.h"
+#include "app/FilterField.h"
 #include "widgets/Accessible.h"
 #include "widgets/Icons.h"
 #include "app/TaskListView.h"
@@ -16,6 +17,7 @@
 #include "platform/VersionRecord.h"
 #include "support/AppException.h"
 #include "tasks/RowTexts.h"
+#include "tasks/TaskFilterModel.h"
 #include "tasks/TaskModel.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/ScreenMagnet.h"
@@ -73,15 +75,23 @@ TForm1::TForm1(Organizer &core, QWidget *parent) : QWidget(parent, Qt::Window), 
     Tasks->setBellIcons(Icons::bellYellow(), Icons::bellGrey());
 
     ToolBar1 = new QToolBar(this);
+    Shown = new TaskFilterModel(*Tasks, this);
+    FilterEdit = new FilterField(this);
+    FilterEdit->hide();
     ListView1 = new TaskListView(this);
     ListView1->setFont(listFont);
-    ListView1->setTaskModel(Tasks);
+    ListView1->setTaskModel(Tasks, Shown);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ToolBar1);
+    layout->addWidget(FilterEdit);
     layout->addWidget(ListView1, 1);
+
+    connect(FilterEdit, &QLineEdit::textChanged, Shown, &TaskFilterModel::setFilterText);
+    connect(FilterEdit, &FilterField::toList, this, &TForm1::FilterToList);
+    connect(FilterEdit, &FilterField::dismissed, this, &TForm1::CloseFilter);
 
     BuildCommands(*this);
 
@@ -106,10 +116,13 @@ TForm1::TForm1(Organizer &core, QWidget *parent) : QWidget(parent, Qt::Window), 
     connect(&m_core, &Organizer::alarmDue, this, &TForm1::AlarmyAlarm);
     // The task just added is the one a person goes on with (Ctrl+E, Del):
     // the selection follows it wherever the sort puts it, and a sort shows it.
-    connect(&m_core, &Organizer::taskAdded, this, [this](TaskId id) { ListView1->selectRow(Tasks->indexOf(id)); });
+    connect(&m_core, &Organizer::taskAdded, this, [this](TaskId id) {
+        m_added = id;
+        ListView1->selectTask(id);
+    });
     connect(&m_core, &Organizer::rowsSorted, this, [this] {
-        if (const int selected = ListView1->selectedRow(); selected >= 0)
-            ListView1->scrollTo(Tasks->index(selected, TaskModel::ColTask));
+        if (const QModelIndex shown = Shown->indexOfTask(ListView1->selectedTask()); shown.isValid())
+            ListView1->scrollTo(shown);
     });
     // The view selects a neighbour of a removed row; every delete must start
     // from a row the person chose, so the cursor moves but nothing stays
@@ -146,6 +159,8 @@ void TForm1::ApplyTexts(const TextLookup &text)
     Tasks->setToolTipTexts(RowToolTipTexts::From(text));
     ListView1->setAccessibleName(text(TextId::ListViewName).simplified());
     ToolBar1->setAccessibleName(text(TextId::ToolBarName).simplified());
+    FilterEdit->setAccessibleName(text(TextId::FilterFieldName).simplified());
+    FilterEdit->setPlaceholderText(text(TextId::ToolButtonFilterHint).simplified());
 }
 
 void TForm1::FormCreate()
@@ -167,6 +182,7 @@ void TForm1::FormCreate()
             resize(place.clientWidth, place.clientHeight);
             m_core.ReadSettings(ini);
         }
+        SetHideDone(m_core.Settings().HideDone);
 
         if (m_core.LoadTasks() == TaskFile::LoadResult::NotADataFile) {
             MessageBoxes::Show({.parent = this, .caption = NotADataFileCaption,
@@ -380,7 +396,50 @@ void TForm1::NewTask()
     // mode shows none of them); the task it named is no longer the one.
     m_dialogs.New->HandOver.DialogMode = DialogMode::New;
     m_dialogs.New->HandOver.Task = NoTask;
+    m_added = NoTask;
     m_dialogs.New->exec();
+    // A task the person just wrote is never hidden by what they typed to
+    // find another one.
+    if (m_added != NoTask && Tasks->indexOf(m_added) >= 0 && !Shown->indexOfTask(m_added).isValid()) {
+        CloseFilter();
+        ListView1->selectTask(m_added);
+    }
+}
+
+void TForm1::ShowFilter()
+{
+    if (FilterEdit->isHidden())
+        Shown->beginFilter();
+    FilterEdit->show();
+    FilterEdit->setFocus(Qt::ShortcutFocusReason);
+    FilterEdit->selectAll();
+}
+
+void TForm1::CloseFilter()
+{
+    FilterEdit->clear();
+    FilterEdit->hide();
+    Shown->endFilter();
+    ListView1->setFocus();
+    // The task chosen in the filtered list stays chosen among all of them.
+    if (const QModelIndex shown = Shown->indexOfTask(ListView1->selectedTask()); shown.isValid())
+        ListView1->scrollTo(shown);
+}
+
+void TForm1::FilterToList()
+{
+    ListView1->setFocus();
+    if (Shown->rowCount() > 0)
+        ListView1->selectRow(ListView1->taskRow(Shown->index(0, TaskModel::ColTask)));
+}
+
+void TForm1::SetHideDone(bool on)
+{
+    m_core.SetHideDone(on);
+    Shown->setHideDone(on);
+    for (QAction *entry : {MenuHideDone, MenuTrayHideDone})
+        if (entry && entry->isChecked() != on)
+            entry->setChecked(on);
 }
 
 TaskId TForm1::SelectedTaskOrReport()
@@ -431,9 +490,8 @@ void TForm1::MenuUndoClick()
     const QList<TaskId> back = m_core.Undo();
     if (back.isEmpty())
         return;
-    const int row = Tasks->indexOf(back.first());
-    ListView1->selectRow(row);
-    ListView1->scrollTo(Tasks->index(row, TaskModel::ColTask));
+    if (ListView1->selectTask(back.first()))
+        ListView1->scrollTo(Shown->indexOfTask(back.first()));
 }
 
 void TForm1::MenuClearDoneClick()

@@ -10,6 +10,7 @@
 
 class AlarmSchedule;
 class DayTimer;
+class FilterField;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -20,6 +21,7 @@ class TAlarmBox;
 class TDelBox;
 class TNewBox;
 class TSetBox;
+class TaskFilterModel;
 class TaskListView;
 class TaskModel;
 
@@ -60,6 +62,10 @@ public:
     QMenu *PopupMenuTray = nullptr;
     QSystemTrayIcon *TrayIcon1 = nullptr;
     ScreenMagnet *JvFormMagnet1 = nullptr;
+    // The filter field above the list (hidden until asked for) and the rows
+    // the list shows through it: ListView1's indexes are Shown's rows.
+    FilterField *FilterEdit = nullptr;
+    TaskFilterModel *Shown = nullptr;
 
     QAction *MenuNew = nullptr, *MenuEdit = nullptr, *MenuDel = nullptr, *MenuSet = nullptr,
             *MenuAbout = nullptr, *MenuEnd = nullptr;
@@ -70,6 +76,8 @@ public:
     QAction *MenuUndo = nullptr, *MenuClearDone = nullptr;
     QAction *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton5 = nullptr,
             *ToolButton7 = nullptr, *ToolButton8 = nullptr;
+    // The filter's button (Ctrl+F) and the two "hide done tasks" entries.
+    QAction *ToolButtonFilter = nullptr, *MenuHideDone = nullptr, *MenuTrayHideDone = nullptr;
 
     Organizer &Core() { return m_core; }
 
@@ -83,6 +91,15 @@ public:
 
     void NewTask();
     void EditSelectedTask();
+
+    // Shows the filter field and gives it the keys, its text selected.
+    void ShowFilter();
+    // Empties and hides the filter field; the list gets the keys.
+    void CloseFilter();
+    // The list gets the keys with the first row shown selected.
+    void FilterToList();
+    // Done tasks left out of the list (or not), remembered in the settings.
+    void SetHideDone(bool on);
 
     // The desktop session ends or a signal asks us to: writes both files as
     // a confirmed exit does, without asking, logs what fails, and ends.
@@ -137,4 +154,5 @@ private:
     bool m_firstShow = false;
     bool m_minimizeOnStart = false;
     QDate m_lastDate;   // the day the list was last drawn for
+    TaskId m_added = NoTask;   // the task last added
 };

@@ -1,10 +1,12 @@
 // The main window's task list at 10 and at 65,535 rows: sorting, start-up to
 // the first painted list, a repaint with nothing changed (which must write
-// nothing) and a repaint after one tick (one save). Prints medians; never
-// fails because a figure is high.
+// nothing), a repaint after one tick (one save) and a key press in the
+// filter field (the list filtered and painted). Prints medians; never fails
+// because a figure is high.
 //
 // Usage: bench_tasklist [runs]   (default 15; start-ups at 65,535 rows: 5)
 #include "app/Application.h"
+#include "app/FilterField.h"
 #include "app/Program.h"
 #include "app/TaskListView.h"
 #include "app/Unit1.h"
@@ -15,6 +17,7 @@
 #include "widgets/MessageBoxes.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
+#include "tasks/TaskFilterModel.h"
 #include "tasks/TaskOrder.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -134,6 +137,8 @@ void drain()
 struct SizeFigures {
     int rows = 0;
     Figures sortShuffled, sortSorted, startUp, firstSave, repaintSame, repaintSamePaint, tickTotal, tickSave;
+    Figures filterOpen, filterFirstKey, filterKey;
+    int filterShown = 0;
     int writesNoChange = 0, writesTick = 0, ticks = 0;
     int visibleRows = 0;
 };
@@ -199,7 +204,7 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
     PaintProbe probe(program->Form1->ListView1);
     TaskListView *view = program->Form1->ListView1;
     out.visibleRows = 0;
-    for (int r = 0; r < rowCount && view->visualRect(program->Form1->Tasks->index(r, 0)).top() < view->viewport()->height(); ++r)
+    for (int r = 0; r < rowCount && view->visualRect(program->Form1->Shown->index(r, 0)).top() < view->viewport()->height(); ++r)
         ++out.visibleRows;
     drain();
 
@@ -221,7 +226,7 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
     out.repaintSamePaint = summarise(samePaint);
 
     std::vector<double> tick, tickSave;
-    const QModelIndex first = program->Form1->Tasks->index(0, TaskModel::ColTask);
+    const QModelIndex first = program->Form1->Shown->index(0, TaskModel::ColTask);
     for (int i = 0; i < runs; ++i) {
         drain();
         const FileStamp before = stamp(dataPath);
@@ -247,6 +252,40 @@ SizeFigures benchSize(int rowCount, int runs, int startRuns)
         if (!f.open(QIODevice::ReadOnly) || TaskFile::Parse(f.readAll()).rows != program->Form1->Tasks->rows())
             fail("the file does not hold the rows shown");
     }
+
+    // The filter field: opened (Ctrl+F, which folds every row's texts once),
+    // then a word typed letter by letter without its accents ("zilina"
+    // finds "Žilina") and taken back; each from the key to the list painted.
+    std::vector<double> opens, firstKey, key;
+    for (int i = 0; i < runs; ++i) {
+        drain();
+        int n = probe.afterPaints;
+        QElapsedTimer t;
+        t.start();
+        program->Form1->ShowFilter();
+        view->viewport()->repaint();
+        probe.waitForAfterPaint(n);
+        opens.push_back(msSince(t));
+        const QString word = QStringLiteral("zilina");
+        for (int typed = 1; typed <= 2 * int(word.size()); ++typed) {
+            drain();
+            n = probe.afterPaints;
+            t.start();
+            if (typed <= word.size())
+                program->Form1->FilterEdit->insert(word.at(typed - 1));
+            else
+                program->Form1->FilterEdit->backspace();
+            view->viewport()->repaint();
+            probe.waitForAfterPaint(n);
+            (typed == 1 ? firstKey : key).push_back(msSince(t));
+            if (typed == word.size())
+                out.filterShown = program->Form1->Shown->rowCount();
+        }
+        program->Form1->CloseFilter();
+    }
+    out.filterOpen = summarise(opens);
+    out.filterFirstKey = summarise(firstKey);
+    out.filterKey = summarise(key);
 
     program.reset();
     return out;
@@ -294,7 +333,12 @@ int main(int argc, char **argv)
     row("  of which the paint", small.repaintSamePaint, large.repaintSamePaint);
     row("repaint after one tick (paint + save)", small.tickTotal, large.tickTotal);
     row("  of which the save", small.tickSave, large.tickSave);
+    row("filter field opens (folds every row + paint)", small.filterOpen, large.filterOpen);
+    row("  its first key press (filter + paint)", small.filterFirstKey, large.filterFirstKey);
+    row("  later key presses, backspaces too", small.filterKey, large.filterKey);
     std::printf("  rows in view: %d and %d\n", small.visibleRows, large.visibleRows);
+    std::printf("  rows matching \"zilina\": %d of %d and %d of %d\n", small.filterShown, small.rows,
+                large.filterShown, large.rows);
     std::printf("  repaint with nothing changed, 65535 rows / 10 rows: %.2fx (best %.2fx)\n",
                 large.repaintSame.median / small.repaintSame.median, large.repaintSame.best / small.repaintSame.best);
     std::printf("  writes: %d (after %d repaints with nothing changed at 10 rows and %d at 65535 rows)\n",
@@ -307,6 +351,9 @@ int main(int argc, char **argv)
                 large.repaintSame.median, small.repaintSame.median);
     std::printf("@|repaint after a tick, 65,535 rows (paint + save)|%.3f|%.3f|ms|floor: 10 rows\n",
                 large.tickTotal.median, small.tickTotal.median);
+    std::printf("@|filter field opens, 65,535 rows (folds every row)|%.3f||ms|\n", large.filterOpen.median);
+    std::printf("@|filter key press, 65,535 rows, first|%.3f||ms|&le; 50\n", large.filterFirstKey.median);
+    std::printf("@|filter key press, 65,535 rows, later keys|%.3f||ms|&le; 50\n", large.filterKey.median);
     if (boxes)
         std::printf("  WARNING: %d message box(es) came up; the figures include failures\n", boxes);
     std::fflush(stdout);

@@ -390,6 +390,14 @@ bool Organizer::SnoozeAlarm(TaskId id, const QDateTime &moment)
 void Organizer::SetAlarmSound(bool on) { m_settings.AlarmSound = on; }
 void Organizer::SetAlarmSoundFile(const QString &file) { m_settings.AlarmSoundFile = file; }
 
+void Organizer::SetHideDone(bool on)
+{
+    m_settings.HideDone = on;
+    m_confirmed.HideDone = on;
+    if (m_editBegan)
+        m_editBegan->HideDone = on;
+}
+
 void Organizer::ChooseLanguage(const QString &language)
 {
     m_settings.Language = language;
@@ -464,6 +472,7 @@ void Organizer::EndSettingsEdit() { m_editBegan.reset(); }
 void Organizer::ApplySettings(const SettingsRecord &chosen, MainWindowSettings &window)
 {
     m_confirmed = chosen;
+    m_confirmed.HideDone = m_settings.HideDone;
     window.ApplyStayOnTop(chosen.StayOnTop);
     window.ApplyTrayIcon(chosen.TrayIcon);
     const QString entry = Autostart::EntryPath(Autostart::Environment::fromProcess());
@@ -473,7 +482,7 @@ void Organizer::ApplySettings(const SettingsRecord &chosen, MainWindowSettings &
         Autostart::Unregister(entry);
     window.ApplyScreenMagnet(chosen.ScreenMagnet);
     IniFile ini(SettingsFilePath());
-    SettingsFile::WriteSettingsSection(ini, chosen);
+    SettingsFile::WriteSettingsSection(ini, m_confirmed);
     ini.UpdateFile();
 }
 
@@ -483,6 +492,7 @@ SettingsRecord Organizer::SettingsInForce() const
     const SettingsRecord &sound = m_editBegan ? *m_editBegan : m_settings;
     v.AlarmSound = sound.AlarmSound;
     v.AlarmSoundFile = sound.AlarmSoundFile;
+    v.HideDone = m_settings.HideDone;
     return v;
 }
 

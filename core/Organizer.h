@@ -138,6 +138,10 @@ public:
     const SettingsRecord &Settings() const { return m_settings; }
     void SetAlarmSound(bool on);
     void SetAlarmSoundFile(const QString &file);
+    // The list's "hide done tasks": changed from the menus while the program
+    // runs, kept by every later write of the settings (the dialog does not
+    // show it).
+    void SetHideDone(bool on);
     // Takes the language and applies its texts.
     void ChooseLanguage(const QString &language);
     // Reads the language file of the language in force afresh and spreads

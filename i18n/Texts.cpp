@@ -129,6 +129,9 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::PopupUndo, u"MainDialog", u"PopupUndo", u"Späť"},
     {T::PopupClearDone, u"MainDialog", u"PopupClearDone", u"Vymazať hotové úlohy..."},
     {T::ClearDoneQuestion, u"Message", u"ClearDoneQuestion", u"Naozaj vymazať všetky hotové úlohy (%1)?"},
+    {T::ToolButtonFilterHint, u"MainDialog", u"ToolButtonFilterHint", u"Hľadať v úlohách"},
+    {T::FilterFieldName, u"MainDialog", u"FilterFieldName", u"Hľadaný text"},
+    {T::PopupHideDone, u"MainDialog", u"PopupHideDone", u"Skryť hotové úlohy"},
 }};
 
 constexpr bool inOrder()

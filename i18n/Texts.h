@@ -54,6 +54,8 @@ enum class TextId {
     // MainDialog: taking back the last step, clearing the done tasks;
     // Message: the question before the clearing (%1: how many)
     PopupUndo, PopupClearDone, ClearDoneQuestion,
+    // MainDialog: the filter field and its button, hiding done tasks
+    ToolButtonFilterHint, FilterFieldName, PopupHideDone,
     Count
 };
 

@@ -16,6 +16,7 @@ SettingsRecord ReadSettingsSection(const IniFile &ini)
     r.NoTerminSortEnd = ini.ReadBool(SectionSettings, KeyNoTerminSortEnd, defaults.NoTerminSortEnd);
     r.AlarmSound = ini.ReadBool(SectionSettings, KeyAlarmSound, defaults.AlarmSound);
     r.AlarmSoundFile = ini.ReadString(SectionSettings, KeyAlarmSoundFile, defaults.AlarmSoundFile);
+    r.HideDone = ini.ReadBool(SectionSettings, KeyHideDone, defaults.HideDone);
     return r;
 }
 
@@ -31,6 +32,11 @@ void WriteSettingsSection(IniFile &ini, const SettingsRecord &values)
     ini.WriteBool(SectionSettings, KeyNoTerminSortEnd, values.NoTerminSortEnd);
     ini.WriteBool(SectionSettings, KeyAlarmSound, values.AlarmSound);
     ini.WriteString(SectionSettings, KeyAlarmSoundFile, values.AlarmSoundFile);
+    // Written once the person has turned it on: a file of someone who never
+    // did stays as an older copy writes it.
+    const QString absent = QStringLiteral("\x01");
+    if (values.HideDone || ini.ReadString(SectionSettings, KeyHideDone, absent) != absent)
+        ini.WriteBool(SectionSettings, KeyHideDone, values.HideDone);
 }
 
 }

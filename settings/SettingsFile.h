@@ -28,6 +28,9 @@ inline const QString KeyScreenMagnet = QStringLiteral("ScreenMagnet");
 inline const QString KeyNoTerminSortEnd = QStringLiteral("NoTerminSortEnd");
 inline const QString KeyAlarmSound = QStringLiteral("AlarmSound");
 inline const QString KeyAlarmSoundFile = QStringLiteral("AlarmSoundFile");
+// After the nine keys every copy of the program knows: an older copy reads
+// past it and keeps it when it writes the section.
+inline const QString KeyHideDone = QStringLiteral("HideDone");
 }
 
 struct SettingsRecord {
@@ -40,12 +43,13 @@ struct SettingsRecord {
     bool NoTerminSortEnd = false;
     bool AlarmSound = true;
     QString AlarmSoundFile = QStringLiteral("alarm.wav");
+    bool HideDone = false;   // the list leaves out done tasks
 
     bool operator==(const SettingsRecord &) const = default;
 };
 
 namespace SettingsFile {
-// The nine keys of "Settings", in their order, with their defaults.
+// The keys of "Settings", in their order, with their defaults.
 SettingsRecord ReadSettingsSection(const IniFile &ini);
 void WriteSettingsSection(IniFile &ini, const SettingsRecord &values);
 }

@@ -34,4 +34,5 @@ QIcon command(int index)
     static const char *const names[] = {"new", "edit", "delete", "settings", "about", "end"};
     return (index >= 0 && index < 6) ? load(names[index]) : QIcon();
 }
+QIcon find() { return load("find"); }
 }

@@ -238,6 +238,29 @@ private slots:
         QCOMPARE(m_core->SettingsInForce(), after);
     }
 
+    // Hide done tasks is changed from the menus, not the dialog: the
+    // dialog's record (which lacks it) neither turns it off nor is written
+    // without it, and a cancelled dialog keeps it.
+    void hideDoneOutlivesTheSettingsDialog()
+    {
+        m_core->SetHideDone(true);
+        m_core->BeginSettingsEdit();
+        SettingsRecord chosen;   // what the dialog's controls give
+        chosen.StayOnTop = true;
+        WindowSteps window;
+        m_core->ApplySettings(chosen, window);
+        m_core->EndSettingsEdit();
+        QVERIFY(m_core->Settings().HideDone);
+        QVERIFY(m_core->SettingsInForce().HideDone);
+        QVERIFY(settingsLines().contains(u"HideDone=1"_s));
+
+        m_core->BeginSettingsEdit();
+        m_core->SetHideDone(false);
+        m_core->CancelSettingsEdit();
+        QVERIFY(!m_core->SettingsInForce().HideDone);
+        QVERIFY(!m_core->Settings().HideDone);
+    }
+
     // --- a task's fields ---
 
     void addStoresTheFields_data()

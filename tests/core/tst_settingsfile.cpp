@@ -15,7 +15,7 @@ namespace QTest {
 template <>
 char *toString(const SettingsRecord &r)
 {
-    return qstrdup(QStringLiteral("{%1, top %2, tray %3, trayStart %4, autoRun %5, magnet %6, sortEnd %7, sound %8, %9}")
+    return qstrdup(QStringLiteral("{%1, top %2, tray %3, trayStart %4, autoRun %5, magnet %6, sortEnd %7, sound %8, %9, hideDone %10}")
                        .arg(r.Language)
                        .arg(r.StayOnTop)
                        .arg(r.TrayIcon)
@@ -25,6 +25,7 @@ char *toString(const SettingsRecord &r)
                        .arg(r.NoTerminSortEnd)
                        .arg(r.AlarmSound)
                        .arg(r.AlarmSoundFile)
+                       .arg(r.HideDone)
                        .toUtf8()
                        .constData());
 }
@@ -97,6 +98,8 @@ void TstSettingsFile::read_data()
                                            << with([](SettingsRecord &r) { r.Language.clear(); r.AlarmSoundFile.clear(); });
     QTest::newRow("empty booleans are defaults") << QByteArray("[Settings]\nTrayIcon=\nScreenMagnet=\nAlarmSound=\nStayOnTop=\n")
                                                  << SettingsRecord{};
+    QTest::newRow("hide done tasks") << QByteArray("[Settings]\nAlarmSound=1\nHideDone=1\n")
+                                     << with([](SettingsRecord &r) { r.HideDone = true; });
     QTest::newRow("Windows-1250 language") << QByteArray("[Settings]\nLanguage=Slovensk\xFD\n")
                                            << with([](SettingsRecord &r) { r.Language = QStringLiteral("Slovenský"); });
 }
@@ -120,6 +123,8 @@ void TstSettingsFile::roundTrip_data()
     QTest::newRow("all changed, new file") << QByteArray() << allChanged();
     QTest::newRow("over other spellings") << QByteArray("[SETTINGS]\r\nlanguage = 'Deutsch'\r\ntrayiconstart=0\r\nAUTORUN=0\r\n")
                                           << allChanged();
+    QTest::newRow("hide done on") << QByteArray() << with([](SettingsRecord &r) { r.HideDone = true; });
+    QTest::newRow("hide done off again") << QByteArray("[Settings]\nHideDone=1\n") << SettingsRecord{};
     QTest::newRow("blanks kept") << QByteArray()
                                  << with([](SettingsRecord &r) { r.AlarmSoundFile = QStringLiteral(" padded.wav "); });
 }

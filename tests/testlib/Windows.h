@@ -14,6 +14,7 @@
 #include "i18n/Texts.h"
 #include "platform/DateTexts.h"
 #include "support/ProgramFolder.h"
+#include "tasks/TaskFilterModel.h"
 #include "tasks/TaskModel.h"
 #include "testlib/ProgramFixture.h"
 
@@ -50,11 +51,20 @@ inline void changeSettings(const std::function<void(SettingsRecord &)> &change)
     program()->Core().UseSettings(s);
 }
 
+// The list's index of a task row: the list shows the rows through its
+// filter, so a view's calls (visualRect, setCurrentIndex, the selection)
+// take this, never the task model's own index. Invalid for a row not shown.
+inline QModelIndex shownIndex(int row, int column = 0)
+{
+    TForm1 *form = program()->Form1;
+    return form->Shown->mapFromSource(form->Tasks->index(row, column));
+}
+
 // Selects a row of the main window's list, as a click on it does.
 inline void selectRow(int row)
 {
     TForm1 *form = program()->Form1;
-    form->ListView1->selectionModel()->select(form->Tasks->index(row, 0),
+    form->ListView1->selectionModel()->select(shownIndex(row),
                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

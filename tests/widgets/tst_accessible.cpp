@@ -143,7 +143,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(Form1()));
         TaskListView *view = Form1()->ListView1;
         view->setFocus();
-        view->setCurrentIndex(Form1()->Tasks->index(0, 0));
+        view->setCurrentIndex(TestWindows::shownIndex(0, 0));
         QAccessibleInterface *item = list()->child(0);
         const QString undone = u"Call home, termín 18.05.2024"_s;
         const QString done = u"Call home, hotová, termín 18.05.2024"_s;
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!item->state().checked);
         QCOMPARE(item->text(QAccessible::Name), undone);
 
-        const QRect cell = view->visualRect(Form1()->Tasks->index(0, 0));
+        const QRect cell = view->visualRect(TestWindows::shownIndex(0, 0));
         QStyleOptionViewItem option;
         option.initFrom(view);
         option.rect = cell;
@@ -178,7 +178,7 @@ private slots:
         Form1()->activateWindow();
         Form1()->ListView1->setFocus();
         QTRY_VERIFY(Form1()->ListView1->hasFocus());
-        Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(0, 0));
+        Form1()->ListView1->setCurrentIndex(TestWindows::shownIndex(0, 0));
         QTest::keyClick(Form1()->ListView1, Qt::Key_Down);
         QAccessibleInterface *focused = list()->focusChild();
         QVERIFY(focused);

@@ -76,6 +76,8 @@ QLineEdit *inPlaceEditor()
     return nullptr;
 }
 
+constexpr int FindIcon = 6;
+
 bool sameIcon(const QIcon &a, const QIcon &b)
 {
     if (a.isNull() || b.isNull())
@@ -89,7 +91,7 @@ class TestCommands : public QObject {
 
     TestWindows::ProgramFixture m_fixture;
 
-    QPoint rowCentre(int row) const { return Form1()->ListView1->visualRect(Form1()->Tasks->index(row, 0)).center(); }
+    QPoint rowCentre(int row) const { return Form1()->ListView1->visualRect(TestWindows::shownIndex(row, 0)).center(); }
 
     // Opens a popup menu the way the user does and clicks its entry.
     void clickMenuEntry(QMenu *menu, QAction *entry)
@@ -186,6 +188,7 @@ private slots:
         QTest::addColumn<int>("x");   // toolbar: left edge within the bar
 
         const QString bar = u"toolbar"_s, list = u"list menu"_s, tray = u"tray menu"_s;
+        // Icon FindIcon: the filter's own; -1 none.
         QTest::newRow("toolbar New") << bar << 0 << u"Nová úloha"_s << 0 << QString() << true << 4;
         QTest::newRow("toolbar Edit") << bar << 1 << u"Editovať úlohu"_s << 1 << QString() << true << 27;
         QTest::newRow("toolbar Delete") << bar << 2 << u"Vymazať úlohu"_s << 2 << QString() << true << 50;
@@ -194,6 +197,8 @@ private slots:
         QTest::newRow("toolbar separator 2") << bar << 5 << u"-"_s << -1 << QString() << true << 104;
         QTest::newRow("toolbar About") << bar << 6 << u"O aplikácii"_s << 4 << QString() << true << 112;
         QTest::newRow("toolbar End") << bar << 7 << u"Koniec programu"_s << 5 << QString() << true << 135;
+        QTest::newRow("toolbar separator 3") << bar << 8 << u"-"_s << -1 << QString() << true << 158;
+        QTest::newRow("toolbar Find") << bar << 9 << u"Hľadať v úlohách (Ctrl+F)"_s << FindIcon << u"Ctrl+F"_s << true << 166;
 
         QTest::newRow("list New") << list << 0 << u"Nová..."_s << 0 << u"Ctrl+N"_s << true << -1;
         QTest::newRow("list Edit") << list << 1 << u"Editovať..."_s << 1 << u"Ctrl+E"_s << true << -1;
@@ -202,19 +207,23 @@ private slots:
         QTest::newRow("list Clear done") << list << 3 << u"Vymazať hotové úlohy..."_s << -1 << QString() << true << -1;
         QTest::newRow("list Undo") << list << 4 << u"Späť"_s << -1 << u"Ctrl+Z"_s << true << -1;
         QTest::newRow("list separator 1") << list << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list Settings") << list << 6 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("list Hide done") << list << 6 << u"Skryť hotové úlohy"_s << -1 << QString() << true << -1;
         QTest::newRow("list separator 2") << list << 7 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list About") << list << 8 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("list End") << list << 9 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
+        QTest::newRow("list Settings") << list << 8 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("list separator 3") << list << 9 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list About") << list << 10 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("list End") << list << 11 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
 
         QTest::newRow("tray New") << tray << 0 << u"Nová..."_s << 0 << QString() << true << -1;
         QTest::newRow("tray Edit") << tray << 1 << u"Editovať..."_s << -1 << QString() << false << -1;
         QTest::newRow("tray Delete") << tray << 2 << u"Vymazať"_s << -1 << QString() << false << -1;
         QTest::newRow("tray separator 1") << tray << 3 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray Settings") << tray << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("tray Hide done") << tray << 4 << u"Skryť hotové úlohy"_s << -1 << QString() << true << -1;
         QTest::newRow("tray separator 2") << tray << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray About") << tray << 6 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("tray End") << tray << 7 << u"Koniec"_s << 5 << QString() << true << -1;
+        QTest::newRow("tray Settings") << tray << 6 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("tray separator 3") << tray << 7 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray About") << tray << 8 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("tray End") << tray << 9 << u"Koniec"_s << 5 << QString() << true << -1;
     }
 
     void surfaces()
@@ -231,13 +240,13 @@ private slots:
         const QList<QAction *> entries = surface == u"toolbar"_s  ? bar->actions()
                                          : surface == u"list menu"_s ? Form1()->PopupMenu1->actions()
                                                                      : Form1()->PopupMenuTray->actions();
-        QCOMPARE(entries.size(), surface == u"list menu"_s ? 10 : 8);
+        QCOMPARE(entries.size(), surface == u"list menu"_s ? 12 : 10);
         QAction *a = entries.at(position);
         QCOMPARE(a->isSeparator(), text == u"-"_s);
         if (a != Form1()->MenuUndo && a != Form1()->MenuClearDone)
             QCOMPARE(a->isEnabled(), enabled);
         QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), shortcut);
-        QVERIFY(sameIcon(a->icon(), Icons::command(icon)));
+        QVERIFY(sameIcon(a->icon(), icon == FindIcon ? Icons::find() : Icons::command(icon)));
         if (!a->isSeparator())
             QCOMPARE(surface == u"toolbar"_s ? a->toolTip() : a->text(), text);
         if (x < 0)
@@ -276,7 +285,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, currentRow);
         if (currentRow)
-            Form1()->ListView1->selectionModel()->setCurrentIndex(Form1()->Tasks->index(1, 0), QItemSelectionModel::NoUpdate);
+            Form1()->ListView1->selectionModel()->setCurrentIndex(TestWindows::shownIndex(1, 0), QItemSelectionModel::NoUpdate);
         QCOMPARE(Form1()->ListView1->selectedRow(), -1);
         // The text of the language in force, not the built-in one.
         const TextEntry &e = Texts::Entry(TextId::NonSelectTask);
@@ -416,7 +425,7 @@ private slots:
     void deleteLeavesNothingSelected()
     {
         QFETCH(int, row);
-        Form1()->ListView1->selectionModel()->setCurrentIndex(Form1()->Tasks->index(row, 0),
+        Form1()->ListView1->selectionModel()->setCurrentIndex(TestWindows::shownIndex(row, 0),
                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         bool confirmed = false;
         QTimer poll;
@@ -462,7 +471,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, textAfter);
         TestWindows::selectRow(0);
-        Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(0, 0));
+        Form1()->ListView1->setCurrentIndex(TestWindows::shownIndex(0, 0));
         QTest::keyClick(Form1()->ListView1, Qt::Key_F2);
         QLineEdit *editor = inPlaceEditor();
         QVERIFY(editor);
@@ -543,8 +552,8 @@ private slots:
         QVERIFY(row >= 0);
         QCOMPARE(Form1()->ListView1->selectedRow(), row);
         QCOMPARE(list->currentIndex().row(), row);
-        QTRY_VERIFY2(list->viewport()->rect().contains(list->visualRect(Form1()->Tasks->index(row, 0))),
-                     qPrintable(u"row %1 at %2"_s.arg(row).arg(list->visualRect(Form1()->Tasks->index(row, 0)).y())));
+        QTRY_VERIFY2(list->viewport()->rect().contains(list->visualRect(TestWindows::shownIndex(row, 0))),
+                     qPrintable(u"row %1 at %2"_s.arg(row).arg(list->visualRect(TestWindows::shownIndex(row, 0)).y())));
     }
 };
 

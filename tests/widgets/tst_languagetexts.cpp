@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QToolBar>
+#include "app/FilterField.h"
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -110,6 +111,11 @@ QList<Target> targets()
         {T::ToolTipAlarm, "tool tip alarm", [] { return Form1()->Tasks->toolTipTexts().Alarm; }},
         {T::PopupUndo, "MenuUndo", [] { return Form1()->MenuUndo->text(); }},
         {T::PopupClearDone, "MenuClearDone", [] { return Form1()->MenuClearDone->text(); }},
+        {T::ToolButtonFilterHint, "ToolButtonFilter", [] { return Form1()->ToolButtonFilter->text(); }},
+        {T::ToolButtonFilterHint, "FilterEdit placeholder", [] { return Form1()->FilterEdit->placeholderText(); }},
+        {T::FilterFieldName, "FilterEdit name", [] { return Form1()->FilterEdit->accessibleName(); }},
+        {T::PopupHideDone, "MenuHideDone", [] { return Form1()->MenuHideDone->text(); }},
+        {T::PopupHideDone, "MenuTrayHideDone", [] { return Form1()->MenuTrayHideDone->text(); }},
     };
 }
 

@@ -105,7 +105,7 @@ class TestTaskList : public QObject {
         Form1()->Tasks->replaceAll({dueTask(QStringLiteral("before"))});
         repaint();
         Form1()->ListView1->setFocus();
-        Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(0, 0));
+        Form1()->ListView1->setCurrentIndex(TestWindows::shownIndex(0, 0));
         QTest::keyClick(Form1()->ListView1, Qt::Key_F2);
         auto *editor = Form1()->ListView1->findChild<QLineEdit *>();
         if (!editor || !editor->isVisible())
@@ -118,7 +118,7 @@ class TestTaskList : public QObject {
     QRect textRect(int row)
     {
         const qreal dpr = Form1()->ListView1->viewport()->devicePixelRatioF();
-        const QRect r = Form1()->ListView1->visualRect(Form1()->Tasks->index(row, 0));
+        const QRect r = Form1()->ListView1->visualRect(TestWindows::shownIndex(row, 0));
         return QRect(QPoint(int(r.left() * dpr), int(r.top() * dpr)), QPoint(int(r.right() * dpr), int(r.bottom() * dpr)));
     }
 
@@ -269,7 +269,7 @@ private slots:
         repaint();
         QCOMPARE(fileRows().size(), 2);
 
-        const QRect rect = Form1()->ListView1->visualRect(Form1()->Tasks->index(0, 0));
+        const QRect rect = Form1()->ListView1->visualRect(TestWindows::shownIndex(0, 0));
         const QPoint box(rect.left() + rect.height() / 2 + 2, rect.center().y());
         QTest::mouseClick(Form1()->ListView1->viewport(), Qt::LeftButton, {}, box);
         QTRY_VERIFY(fileRows().value(0).Checked);
@@ -387,7 +387,7 @@ private slots:
         for (int column : {TaskModel::ColTask, TaskModel::ColTermin}) {
             QToolTip::hideText();
             QTRY_VERIFY(!QToolTip::isVisible());
-            hover(viewport, Form1()->ListView1->visualRect(Form1()->Tasks->index(0, column)).center());
+            hover(viewport, Form1()->ListView1->visualRect(TestWindows::shownIndex(0, column)).center());
             QTRY_VERIFY(QToolTip::isVisible());
             QTextDocument document;
             document.setHtml(QToolTip::text());

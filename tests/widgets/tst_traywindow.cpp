@@ -94,7 +94,7 @@ private slots:
         writeFile(ProgramFolder() + TaskFile::FileName,
                   TaskFile::Serialize({task("one"), task("two"), task("three")}));
         startShown();
-        Form1()->ListView1->setCurrentIndex(Form1()->Tasks->index(1, 0));
+        Form1()->ListView1->setCurrentIndex(TestWindows::shownIndex(1, 0));
         const QRect before = Form1()->geometry();
         for (bool on : {true, false, true}) {
             Form1()->ApplyStayOnTop(on);

@@ -52,7 +52,7 @@ class TestUndoMenu : public QObject {
     {
         QMenu *menu = Form1()->PopupMenu1;
         const QPoint below = Form1()->ListView1->viewport()->mapTo(
-                Form1(), Form1()->ListView1->visualRect(Form1()->Tasks->index(Form1()->Tasks->count() - 1, 0)).center()
+                Form1(), Form1()->ListView1->visualRect(TestWindows::shownIndex(Form1()->Tasks->count() - 1, 0)).center()
                                  + QPoint(0, 40));
         QTest::mouseClick(Form1()->windowHandle(), Qt::RightButton, {}, below);
         QVERIFY(QTest::qWaitForWindowExposed(menu));
