@@ -4,7 +4,9 @@
 #include "i18n/QtTranslations.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
+#include "platform/DurableFile.h"
 #include "platform/Errors.h"
+#include "platform/FileLock.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "settings/Autostart.h"
@@ -14,6 +16,7 @@
 #include "tasks/RowTexts.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
+#include "tasks/UidFile.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -39,20 +42,24 @@ Organizer::Organizer(QString folder, QObject *parent)
     // or not: a change that waited for the list to be drawn would be lost
     // with a crash or a killed session. Queued, so that one operation's
     // several row changes (append, sort, ...) give one write.
-    connect(m_tasks, &TaskModel::revised, this, [this] {
-        if (m_savePending)
-            return;
-        m_savePending = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_savePending = false;
-            SaveIfChanged();
-        }, Qt::QueuedConnection);
-    });
+    connect(m_tasks, &TaskModel::revised, this, &Organizer::scheduleSave);
+}
+
+void Organizer::scheduleSave()
+{
+    if (m_savePending)
+        return;
+    m_savePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_savePending = false;
+        SaveIfChanged();
+    }, Qt::QueuedConnection);
 }
 
 Organizer::~Organizer() = default;
 
 QString Organizer::DataFilePath() const { return m_folder + TaskFile::FileName; }
+QString Organizer::UidFilePath() const { return m_folder + UidFile::FileName; }
 QString Organizer::SettingsFilePath() const { return m_folder + SettingsFile::FileName; }
 QString Organizer::ErrorLogPath() const { return m_folder + ErrorLog::FileName; }
 
@@ -78,7 +85,70 @@ TaskFile::LoadResult Organizer::LoadTasks()
     const TaskFile::LoadResult result = saver().Load();
     if (result == TaskFile::LoadResult::Loaded)
         saver().Adopt();
+    const bool rowsRead = result == TaskFile::LoadResult::Loaded || result == TaskFile::LoadResult::Damaged;
+    bindIdentities(rowsRead ? saver().knownBytes() : QByteArray());
     return result;
+}
+
+void Organizer::bindIdentities(const QByteArray &dataBytes)
+{
+    m_identities.clear();
+    m_byUid.clear();
+    m_otherUidRecords.clear();
+    m_keepUidFile = false;
+    const QString path = UidFilePath();
+    {
+        // Saves write the side file under the data file's lock.
+        FileLock lock(DataFilePath(), FileLock::OpenExisting);
+        if (lock.locked())
+            DurableFile::RemoveLeftovers(path);
+    }
+    QByteArray bytes;
+    UidFile::Parsed side;
+    switch (DurableFile::ReadRegular(path, &bytes)) {
+    case DurableFile::ReadResult::Read:
+        side = UidFile::Parse(bytes);
+        break;
+    case DurableFile::ReadResult::Missing:
+    case DurableFile::ReadResult::NotRegular:   // its write fails and is reported
+        break;
+    case DurableFile::ReadResult::Failed:
+    case DurableFile::ReadResult::TooLarge:
+        side.result = UidFile::ReadResult::Damaged;
+        break;
+    }
+    m_keepUidFile = side.result == UidFile::ReadResult::Damaged || side.result == UidFile::ReadResult::Foreign;
+    m_otherUidRecords = side.contents.otherRecords;
+
+    const QList<QByteArrayView> records = TaskFile::RowRecords(dataBytes);
+    const QList<UidFile::Entry> &entries = side.contents.entries;
+    QList<int> bound(m_tasks->count(), -1);
+    if (records.size() == m_tasks->count() && !entries.isEmpty()) {
+        QList<UidFile::RowKey> keys;
+        keys.reserve(records.size());
+        for (qsizetype i = 0; i < records.size(); ++i)
+            keys.append({UidFile::Hash64(records[i]), UidFile::Hash64(m_tasks->row(int(i)).Caption)});
+        bound = UidFile::Bind(keys, entries);
+    }
+    qsizetype used = 0;
+    for (int i = 0; i < m_tasks->count(); ++i) {
+        const int e = bound[i];
+        // A UID is one task's: a second entry with it gives way.
+        if (e < 0 || m_byUid.contains(entries[e].uid))
+            continue;
+        const UidFile::Entry &entry = entries[e];
+        const TaskId id = m_tasks->id(i);
+        m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields});
+        m_byUid.insert(entry.uid, id);
+        ++used;
+    }
+    // Every task has its UID from the start; the side file is written again
+    // when any was new or any entry went unused, so that it names the list.
+    for (int i = 0; i < m_tasks->count(); ++i)
+        TaskUid(m_tasks->id(i));
+    m_uidsPending = used != m_tasks->count() || used != entries.size() || side.result != UidFile::ReadResult::Read;
+    if (m_uidsPending && m_tasks->count() > 0)
+        scheduleSave();
 }
 
 TaskSaver &Organizer::saver()
@@ -86,6 +156,7 @@ TaskSaver &Organizer::saver()
     if (!m_saver) {
         m_saver = std::make_unique<TaskSaver>(*m_tasks, DataFilePath());
         m_saver->setOnKept([this](const TaskFile::KeptCopy &kept) { tellKeptCopy(kept); });
+        m_saver->setOnSaved([this](const QByteArray &written) { writeUids(written); });
     }
     return *m_saver;
 }
@@ -400,8 +471,17 @@ SettingsRecord Organizer::SettingsInForce() const
 void Organizer::SaveIfChanged()
 {
     try {
-        if (saver().SaveIfChanged())
+        if (saver().SaveIfChanged()) {
             m_saveFailed = false;
+        } else if (m_uidsPending && !m_saveFailed && m_lastUidFailure.isEmpty()) {
+            // Only identities changed (a UID given, an import's VTODO): the
+            // data file on the disk is the rows' already. A failed write of
+            // the side file is tried again by the retry, not at every paint.
+            FileLock lock(DataFilePath(), FileLock::OpenExisting);
+            const QByteArray *written = saver().savedBytes();
+            if (lock.locked() && written)
+                writeUids(*written);
+        }
     } catch (const EAbort &) {
         m_saveFailed = true;
         m_retry->start();
@@ -422,14 +502,78 @@ void Organizer::retryFailedSave()
     // is written once the cause is gone, without waiting for another change,
     // a second apart. The failure was reported when it happened; the exit
     // reports it again.
-    if (!m_saveFailed)
+    if (!m_saveFailed) {
+        if (m_uidsPending) {
+            FileLock lock(DataFilePath(), FileLock::OpenExisting);
+            const QByteArray *written = saver().savedBytes();
+            if (lock.locked() && written)
+                writeUids(*written);
+        }
         return;
+    }
     try {
         saver().Save();
         m_saveFailed = false;
     } catch (const Exception &) {
         m_retry->start();
     }
+}
+
+void Organizer::writeUids(const QByteArray &written)
+{
+    const QString path = UidFilePath();
+    try {
+        const QList<QByteArrayView> records = TaskFile::RowRecords(written);
+        UidFile::Contents contents;
+        contents.entries.reserve(m_tasks->count());
+        for (int i = 0; i < m_tasks->count(); ++i) {
+            const TaskId id = m_tasks->id(i);
+            const QByteArray uid = TaskUid(id);
+            const Identity &identity = m_identities[id];
+            contents.entries.append({uid, UidFile::Hash64(records.value(i)), UidFile::Hash64(m_tasks->row(i).Caption),
+                                     identity.keptTodo, identity.otherFields});
+        }
+        contents.otherRecords = m_otherUidRecords;
+        const QByteArray bytes = UidFile::Serialize(contents);
+        if (m_keepUidFile) {
+            const QFileInfo there(path);
+            if (there.exists() || there.isSymLink()) {
+                const QString copy = DurableFile::KeepAsDamaged(path);
+                if (copy.isEmpty())
+                    throw EFCreateError(ErrorMessages::cannotCreate(
+                            QFileInfo(DurableFile::FreeDamagedCopyName(path)).absoluteFilePath()));
+                tellUidFileKept(QFileInfo(copy).absoluteFilePath());
+            }
+            m_keepUidFile = false;
+        }
+        TaskFile::ReplaceFile(path, bytes);
+        m_uidsPending = false;
+        m_lastUidFailure.clear();
+    } catch (const Exception &e) {
+        // The data file is saved; only the identities wait for the retry.
+        m_uidsPending = true;
+        m_retry->start();
+        const QString failure = QString::fromLatin1(e.className()) + QLatin1Char(':') + path;
+        if (failure == m_lastUidFailure)
+            return;
+        m_lastUidFailure = failure;
+        emit saveFailed(QString::fromLatin1(e.className()), e.message());
+    }
+}
+
+void Organizer::tellUidFileKept(const QString &copy)
+{
+    const QString file = QFileInfo(UidFilePath()).absoluteFilePath();
+    logLine(QStringLiteral("UidFileKept"), QStringLiteral("%1 could not be read whole; kept as %2").arg(file, copy));
+    QMetaObject::invokeMethod(
+        this,
+        [this, file, copy] {
+            QString pattern = m_messages.UidFileKeptText;
+            if (pattern.isEmpty())
+                pattern = Texts::Builtin(TextId::UidFileKept);
+            emit copyKept(RowSpeech::Fill(pattern, file, copy));
+        },
+        Qt::QueuedConnection);
 }
 
 void Organizer::SaveTasks() { saver().Save(); }
@@ -494,6 +638,7 @@ QByteArray Organizer::TaskUid(TaskId id)
     if (identity.uid.isEmpty()) {
         identity.uid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
         m_byUid.insert(identity.uid, id);
+        m_uidsPending = true;
     }
     return identity.uid;
 }
@@ -512,6 +657,8 @@ void Organizer::SetIdentity(TaskId id, const QByteArray &uid, const QByteArray &
     identity.keptTodo = keptTodo;
     if (!uid.isEmpty())
         m_byUid.insert(uid, id);
+    m_uidsPending = true;
+    scheduleSave();
 }
 
 TaskId Organizer::TaskByUid(const QByteArray &uid) const

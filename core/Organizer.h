@@ -55,6 +55,8 @@ public:
     ~Organizer() override;
 
     QString DataFilePath() const;
+    // The side file of the tasks' lasting identities, beside the data file.
+    QString UidFilePath() const;
     QString SettingsFilePath() const;
 
     TaskModel &Tasks() { return *m_tasks; }
@@ -68,7 +70,11 @@ public:
     void UseSettings(const SettingsRecord &settings);
     // Reads the data file into the rows; the saver learns what its first
     // save must keep aside (a file refused or read in part, or changed from
-    // outside). NotADataFile is for the window to say.
+    // outside). NotADataFile is for the window to say. Then reads the side
+    // file and binds its identities to the rows (UidFile::Bind); every row
+    // left unbound gets a new UID. A side file that is missing or cannot be
+    // read costs only UIDs; one that cannot be read whole is kept aside
+    // before it is next written, and the person told (copyKept).
     TaskFile::LoadResult LoadTasks();
 
     // --- Tasks --------------------------------------------------------------
@@ -96,8 +102,9 @@ public:
 
     // --- Lasting identity ---------------------------------------------------
     // A task's UID as calendar programs know it: given (a new UUID) the first
-    // time it is asked for and kept with the task from then on, whatever
-    // happens to its row. Empty for a task no longer in the list.
+    // time it is asked for, or by the first save, and kept with the task from
+    // then on, whatever happens to its row; across starts by the side file.
+    // Empty for a task no longer in the list.
     QByteArray TaskUid(TaskId id);
     // The task's VTODO as last read or written (whole VCALENDAR text),
     // holding what this program does not show; empty when it has none.
@@ -160,6 +167,10 @@ public:
     void SaveIfChanged();
     // Saves unconditionally and raises every failure.
     void SaveTasks();
+    // Every save of the data file writes the side file after it, and so does
+    // SaveIfChanged when only identities changed. Its failure never fails
+    // the data file's save: it is reported (saveFailed) apart, once per kind
+    // until it succeeds, and tried again with the next save or a second later.
     // The window's place: what the exit writes to the settings file's
     // window section.
     struct WindowPlace {
@@ -199,6 +210,10 @@ private:
     void tellKeptCopy(const TaskFile::KeptCopy &kept);
     void reportUnreadableDates(const QList<int> &unreadableAlarms);
     void retryFailedSave();
+    void scheduleSave();
+    void bindIdentities(const QByteArray &dataBytes);
+    void writeUids(const QByteArray &written);
+    void tellUidFileKept(const QString &copy);
     void logLine(const QString &kind, const QString &message) const;
 
     QString m_folder;
@@ -206,11 +221,20 @@ private:
     struct Identity {
         QByteArray uid;
         QByteArray keptTodo;
+        QByteArray otherFields;   // a later version's, kept for it
     };
     // Kept for the run also after a task is removed, so that a task brought
     // back keeps its UID.
     QHash<TaskId, Identity> m_identities;
     QHash<QByteArray, TaskId> m_byUid;
+    // The side file's records of kinds a later version writes, kept for it.
+    QByteArray m_otherUidRecords;
+    // Identities changed since the side file was last written whole.
+    bool m_uidsPending = false;
+    // The side file read at start could not be read whole: kept aside
+    // before it is first replaced.
+    bool m_keepUidFile = false;
+    QString m_lastUidFailure;
     AlarmSchedule *m_alarms = nullptr;
     std::unique_ptr<TaskSaver> m_saver;
     QTimer *m_retry = nullptr;

@@ -124,6 +124,8 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::CmdNoAnswer, u"CommandLine", u"NoAnswer", u"Bežiaci program neodpovedal: %1"},
     {T::CmdNotRunning, u"CommandLine", u"NotRunning", u"Program nebeží."},
     {T::CmdNoDisplay, u"CommandLine", u"NoDisplay", u"Program nebeží a bez displeja ho nemožno spustiť s oknom."},
+    {T::UidFileKept, u"Message", u"UidFileKept",
+     u"Súbor %1, v ktorom program uchováva identifikátory úloh pre kalendárové programy, sa nedal prečítať celý. Jeho pôvodný obsah je uložený ako %2. Žiadna úloha sa nestratila; úlohy, ktorých identifikátor sa nedal obnoviť, dostali nové."},
 }};
 
 constexpr bool inOrder()
@@ -153,4 +155,5 @@ void MessageTexts::ApplyTexts(const TextLookup &text)
     UnreadableDatesText = text(TextId::UnreadableDates);
     TaskGoneText = text(TextId::TaskGone);
     TaskGoneAddedText = text(TextId::TaskGoneAdded);
+    UidFileKeptText = text(TextId::UidFileKept);
 }

@@ -49,6 +49,8 @@ enum class TextId {
     CmdNotADataFile, CmdFileDamaged, CmdBadRequest,
     // CommandLine: reaching the running copy
     CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
+    // Message: the side file of the tasks' UIDs a save had to keep aside
+    UidFileKept,
     Count
 };
 
@@ -84,6 +86,8 @@ struct MessageTexts {
     QString UnreadableDatesText;
     QString TaskGoneText;
     QString TaskGoneAddedText;
+    // %1 the side file of the tasks' UIDs, %2 its kept copy.
+    QString UidFileKeptText;
 
     void ApplyTexts(const TextLookup &text);
 };
