@@ -22,11 +22,33 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTimer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QUuid>
+#include <cstring>
+#include <iterator>
 
 namespace {
 // How long a failed save waits before it is tried again.
 constexpr int SaveRetryMs = 1000;
+
+// A new random (version 4) UUID. The system's generator is asked for many
+// at once: a call for each made the first start on a long list slow.
+QByteArray newUid()
+{
+    static quint32 pool[4 * 256];
+    static std::size_t used = std::size(pool);
+    if (used == std::size(pool)) {
+        QRandomGenerator::system()->fillRange(pool);
+        used = 0;
+    }
+    uchar b[16];
+    std::memcpy(b, pool + used, sizeof b);
+    used += 4;
+    b[6] = uchar((b[6] & 0x0F) | 0x40);
+    b[8] = uchar((b[8] & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(QByteArrayView(b, sizeof b)).toByteArray(QUuid::WithoutBraces);
+}
 }
 
 Organizer::Organizer(QString folder, QObject *parent)
@@ -93,7 +115,9 @@ TaskFile::LoadResult Organizer::LoadTasks()
 void Organizer::bindIdentities(const QByteArray &dataBytes)
 {
     m_identities.clear();
+    m_identities.reserve(m_tasks->count());
     m_byUid.clear();
+    m_byUidBuilt = false;
     m_otherUidRecords.clear();
     m_keepUidFile = false;
     const QString path = UidFilePath();
@@ -131,21 +155,28 @@ void Organizer::bindIdentities(const QByteArray &dataBytes)
         bound = UidFile::Bind(keys, entries);
     }
     qsizetype used = 0;
+    QSet<quint64> seen;
+    seen.reserve(m_tasks->count());
     for (int i = 0; i < m_tasks->count(); ++i) {
         const int e = bound[i];
-        // A UID is one task's: a second entry with it gives way.
-        if (e < 0 || m_byUid.contains(entries[e].uid))
-            continue;
-        const UidFile::Entry &entry = entries[e];
         const TaskId id = m_tasks->id(i);
-        m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields});
-        m_byUid.insert(entry.uid, id);
-        ++used;
+        if (e >= 0) {
+            // A UID is one task's: a second entry with it gives way (a
+            // different UID of the same hash does too; one in 2^64).
+            const UidFile::Entry &entry = entries[e];
+            const quint64 hash = UidFile::Hash64(entry.uid);
+            if (!seen.contains(hash)) {
+                seen.insert(hash);
+                m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields});
+                ++used;
+                continue;
+            }
+        }
+        // Every task has its UID from the start; the side file is written
+        // again when any was new or any entry went unused, so that it names
+        // the list.
+        m_identities.insert(id, {newUid(), {}, {}});
     }
-    // Every task has its UID from the start; the side file is written again
-    // when any was new or any entry went unused, so that it names the list.
-    for (int i = 0; i < m_tasks->count(); ++i)
-        TaskUid(m_tasks->id(i));
     m_uidsPending = used != m_tasks->count() || used != entries.size() || side.result != UidFile::ReadResult::Read;
     if (m_uidsPending && m_tasks->count() > 0)
         scheduleSave();
@@ -527,11 +558,9 @@ void Organizer::writeUids(const QByteArray &written)
         UidFile::Contents contents;
         contents.entries.reserve(m_tasks->count());
         for (int i = 0; i < m_tasks->count(); ++i) {
-            const TaskId id = m_tasks->id(i);
-            const QByteArray uid = TaskUid(id);
-            const Identity &identity = m_identities[id];
-            contents.entries.append({uid, UidFile::Hash64(records.value(i)), UidFile::Hash64(m_tasks->row(i).Caption),
-                                     identity.keptTodo, identity.otherFields});
+            const Identity &identity = identityInList(m_tasks->id(i));
+            contents.entries.append({identity.uid, UidFile::Hash64(records.value(i)),
+                                     UidFile::Hash64(m_tasks->row(i).Caption), identity.keptTodo, identity.otherFields});
         }
         contents.otherRecords = m_otherUidRecords;
         const QByteArray bytes = UidFile::Serialize(contents);
@@ -634,13 +663,19 @@ QByteArray Organizer::TaskUid(TaskId id)
 {
     if (m_tasks->indexOf(id) < 0)
         return {};
+    return identityInList(id).uid;
+}
+
+Organizer::Identity &Organizer::identityInList(TaskId id)
+{
     Identity &identity = m_identities[id];
     if (identity.uid.isEmpty()) {
-        identity.uid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-        m_byUid.insert(identity.uid, id);
+        identity.uid = newUid();
+        if (m_byUidBuilt)
+            m_byUid.insert(identity.uid, id);
         m_uidsPending = true;
     }
-    return identity.uid;
+    return identity;
 }
 
 QByteArray Organizer::KeptTodo(TaskId id) const
@@ -651,11 +686,11 @@ QByteArray Organizer::KeptTodo(TaskId id) const
 void Organizer::SetIdentity(TaskId id, const QByteArray &uid, const QByteArray &keptTodo)
 {
     Identity &identity = m_identities[id];
-    if (!identity.uid.isEmpty())
+    if (m_byUidBuilt && !identity.uid.isEmpty())
         m_byUid.remove(identity.uid);
     identity.uid = uid;
     identity.keptTodo = keptTodo;
-    if (!uid.isEmpty())
+    if (m_byUidBuilt && !uid.isEmpty())
         m_byUid.insert(uid, id);
     m_uidsPending = true;
     scheduleSave();
@@ -663,6 +698,22 @@ void Organizer::SetIdentity(TaskId id, const QByteArray &uid, const QByteArray &
 
 TaskId Organizer::TaskByUid(const QByteArray &uid) const
 {
+    // Made at the first ask: a start on a long list need not wait for it.
+    if (!m_byUidBuilt) {
+        m_byUid.clear();
+        m_byUid.reserve(m_identities.size());
+        for (auto it = m_identities.cbegin(); it != m_identities.cend(); ++it) {
+            if (it->uid.isEmpty())
+                continue;
+            // A UID taken over from a removed task is the task's in the list.
+            auto there = m_byUid.find(it->uid);
+            if (there == m_byUid.end())
+                m_byUid.insert(it->uid, it.key());
+            else if (m_tasks->indexOf(*there) < 0)
+                *there = it.key();
+        }
+        m_byUidBuilt = true;
+    }
     const TaskId id = m_byUid.value(uid, NoTask);
     return m_tasks->indexOf(id) < 0 ? NoTask : id;
 }

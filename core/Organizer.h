@@ -226,7 +226,11 @@ private:
     // Kept for the run also after a task is removed, so that a task brought
     // back keeps its UID.
     QHash<TaskId, Identity> m_identities;
-    QHash<QByteArray, TaskId> m_byUid;
+    // The identity of a task known to be in the list, with a UID given.
+    Identity &identityInList(TaskId id);
+    // Made when first asked for; up to date from then on.
+    mutable QHash<QByteArray, TaskId> m_byUid;
+    mutable bool m_byUidBuilt = false;
     // The side file's records of kinds a later version writes, kept for it.
     QByteArray m_otherUidRecords;
     // Identities changed since the side file was last written whole.

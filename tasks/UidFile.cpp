@@ -50,30 +50,6 @@ private:
     const char *m_end;
 };
 
-void put16(QByteArray &out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-void put32(QByteArray &out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-void put64(QByteArray &out, quint64 v)
-{
-    char b[8];
-    qToLittleEndian(v, b);
-    out.append(b, 8);
-}
-void putField(QByteArray &out, quint16 tag, QByteArrayView bytes)
-{
-    put16(out, tag);
-    put32(out, quint32(bytes.size()));
-    out.append(bytes);
-}
 
 bool readHash(QByteArrayView v, quint64 &hash)
 {
@@ -180,14 +156,16 @@ Parsed Parse(const QByteArray &bytes)
 
 QByteArray Serialize(const Contents &contents)
 {
+    // Sized first and written in place, as the data file is: appending field
+    // by field cost more than the bytes.
+    constexpr qsizetype FieldHead = 6;
+    const auto recordSize = [](const Entry &e) {
+        return FieldHead + e.uid.size() + 2 * (FieldHead + 8) + (e.keptTodo.isEmpty() ? 0 : FieldHead + e.keptTodo.size())
+             + e.otherFields.size();
+    };
     qsizetype size = HeaderSize + contents.otherRecords.size() + ChecksumSize;
     for (const Entry &e : contents.entries)
-        size += 6 + 4 * 6 + e.uid.size() + 16 + e.keptTodo.size() + e.otherFields.size();
-    QByteArray out;
-    out.reserve(size);
-    out.append(Magic, MagicSize);
-    put16(out, Version);
-    put16(out, Version);
+        size += 6 + recordSize(e);
     quint32 count = quint32(contents.entries.size());
     // The records of other kinds are counted by walking them, as they are.
     for (Reader in(contents.otherRecords.constData(), contents.otherRecords.size()); !in.atEnd(); ++count) {
@@ -197,24 +175,50 @@ QByteArray Serialize(const Contents &contents)
         if (!in.u16(kind) || !in.u32(length) || !in.bytes(qsizetype(length), body))
             break;
     }
-    put32(out, count);
+
+    QByteArray out(size, Qt::Uninitialized);
+    char *p = out.data();
+    const auto put16 = [&p](quint16 v) {
+        qToLittleEndian(v, p);
+        p += 2;
+    };
+    const auto put32 = [&p](quint32 v) {
+        qToLittleEndian(v, p);
+        p += 4;
+    };
+    const auto putBytes = [&p](QByteArrayView v) {
+        if (!v.isEmpty())
+            std::memcpy(p, v.data(), size_t(v.size()));
+        p += v.size();
+    };
+    const auto putField = [&](quint16 tag, QByteArrayView v) {
+        put16(tag);
+        put32(quint32(v.size()));
+        putBytes(v);
+    };
+    const auto putHash = [&](quint16 tag, quint64 hash) {
+        put16(tag);
+        put32(8);
+        qToLittleEndian(hash, p);
+        p += 8;
+    };
+    putBytes(QByteArrayView(Magic, MagicSize));
+    put16(Version);
+    put16(Version);
+    put32(count);
     for (const Entry &e : contents.entries) {
-        put16(out, TaskRecord);
-        const qsizetype lengthAt = out.size();
-        put32(out, 0);
-        putField(out, FieldUid, e.uid);
-        char hash[8];
-        qToLittleEndian(e.rowHash, hash);
-        putField(out, FieldRowHash, QByteArrayView(hash, 8));
-        qToLittleEndian(e.textHash, hash);
-        putField(out, FieldTextHash, QByteArrayView(hash, 8));
+        put16(TaskRecord);
+        put32(quint32(recordSize(e)));
+        putField(FieldUid, e.uid);
+        putHash(FieldRowHash, e.rowHash);
+        putHash(FieldTextHash, e.textHash);
         if (!e.keptTodo.isEmpty())
-            putField(out, FieldKeptTodo, e.keptTodo);
-        out.append(e.otherFields);
-        qToLittleEndian(quint32(out.size() - lengthAt - 4), out.data() + lengthAt);
+            putField(FieldKeptTodo, e.keptTodo);
+        putBytes(e.otherFields);
     }
-    out.append(contents.otherRecords);
-    put64(out, Hash64(out));
+    putBytes(contents.otherRecords);
+    qToLittleEndian(Hash64(QByteArrayView(out.constData(), p - out.constData())), p);
+    Q_ASSERT(p + ChecksumSize == out.constData() + out.size());
     return out;
 }
 

@@ -248,9 +248,13 @@ private slots:
             QVERIFY2(side && (*side == v || (*side == committed && v == writing && wasInSave)),
                      qPrintable(QStringLiteral("kill %1: the side file holds %2, the data file %3")
                                     .arg(kills).arg(side ? qlonglong(*side) : -1).arg(v)));
-            sideBehind += *side != v;
-            // The program's start clears what a killed save of it left.
+            // The program's start clears what a killed save of it left, and
+            // writes a side file that is behind again.
             DurableFile::RemoveLeftovers(sidePath(data));
+            if (*side != v) {
+                ++sideBehind;
+                saveSide(data, model, v);
+            }
             newVersions += v != lastSeen;
             lastSeen = v;
             // The next child counts on from what the file holds.
