@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMetaMethod>
 #include <QTimer>
 #include <QRandomGenerator>
 #include <QSet>
@@ -586,7 +587,12 @@ void Organizer::writeUids(const QByteArray &written)
         if (failure == m_lastUidFailure)
             return;
         m_lastUidFailure = failure;
-        emit saveFailed(QString::fromLatin1(e.className()), e.message());
+        // Where nobody shows it (a command on the files, the end of the
+        // session) the error log has it.
+        if (m_sessionEnding || !isSignalConnected(QMetaMethod::fromSignal(&Organizer::saveFailed)))
+            logLine(QString::fromLatin1(e.className()), e.message());
+        else
+            emit saveFailed(QString::fromLatin1(e.className()), e.message());
     }
 }
 
@@ -656,7 +662,9 @@ void Organizer::WriteAtSessionEnd(const std::optional<WindowPlace> &place)
     };
     if (place)
         logOnly([&] { WriteWindowAndSettings(*place); });
+    m_sessionEnding = true;
     logOnly([this] { SaveTasks(); });
+    m_sessionEnding = false;
 }
 
 QByteArray Organizer::TaskUid(TaskId id)

@@ -239,6 +239,7 @@ private:
     // before it is first replaced.
     bool m_keepUidFile = false;
     QString m_lastUidFailure;
+    bool m_sessionEnding = false;
     AlarmSchedule *m_alarms = nullptr;
     std::unique_ptr<TaskSaver> m_saver;
     QTimer *m_retry = nullptr;

@@ -373,6 +373,21 @@ private slots:
         QVERIFY(!added.isEmpty() && !before.values().contains(added));
         QCOMPARE(got, before);
     }
+
+    // With no window to show it, a side file that cannot be written is
+    // logged; the command's change is saved and the command succeeds.
+    void theCommandLineLogsASideFileItCannotWrite()
+    {
+        startWithFive();
+        QVERIFY(QFile::remove(uids()));
+        QVERIFY(QDir().mkdir(uids()));
+        CommandRequest add{CommandRequest::Command::Add, u"from the terminal"_s};
+        QCOMPARE(CommandApply::ApplyToFiles(folder(), add, QDateTime(QDate(2026, 12, 17), QTime(12, 0))).exitCode,
+                 ExitCode::Done);
+        QCOMPARE(TaskFile::Parse(readFile(dat())).rows.size(), 6);
+        const QString log = QString::fromUtf8(readFile(folder() + u"error.log"_s));
+        QVERIFY2(log.contains(u"EFCreateError"_s) && log.contains(QFileInfo(uids()).absoluteFilePath()), qPrintable(log));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOrganizerUids)
