@@ -105,7 +105,15 @@ void Organizer::UseSettings(const SettingsRecord &settings)
 
 TaskFile::LoadResult Organizer::LoadTasks()
 {
-    const TaskFile::LoadResult result = saver().Load();
+    TaskFile::LoadResult result;
+    try {
+        result = saver().Load();
+    } catch (const Exception &) {
+        // The data file is held or unreadable: its tasks come in with the
+        // first save that can read it, and take their UIDs then.
+        bindIdentities(QByteArray());
+        throw;
+    }
     if (result == TaskFile::LoadResult::Loaded)
         saver().Adopt();
     const bool rowsRead = result == TaskFile::LoadResult::Loaded || result == TaskFile::LoadResult::Damaged;
@@ -178,6 +186,13 @@ void Organizer::bindIdentities(const QByteArray &dataBytes)
         // the list.
         m_identities.insert(id, {newUid(), {}, {}});
     }
+    // Entries no row took wait for rows the first save adds from a data file
+    // it could not read at start or found changed from outside.
+    m_looseEntries.clear();
+    QSet<int> taken(bound.cbegin(), bound.cend());
+    for (qsizetype e = 0; e < entries.size(); ++e)
+        if (!taken.contains(int(e)) && !seen.contains(UidFile::Hash64(entries[e].uid)))
+            m_looseEntries.append(entries[e]);
     m_uidsPending = used != m_tasks->count() || used != entries.size() || side.result != UidFile::ReadResult::Read;
     if (m_uidsPending && m_tasks->count() > 0)
         scheduleSave();
@@ -556,6 +571,8 @@ void Organizer::writeUids(const QByteArray &written)
     const QString path = UidFilePath();
     try {
         const QList<QByteArrayView> records = TaskFile::RowRecords(written);
+        if (!m_looseEntries.isEmpty())
+            bindLooseEntries(records);
         UidFile::Contents contents;
         contents.entries.reserve(m_tasks->count());
         for (int i = 0; i < m_tasks->count(); ++i) {
@@ -577,6 +594,7 @@ void Organizer::writeUids(const QByteArray &written)
             m_keepUidFile = false;
         }
         TaskFile::ReplaceFile(path, bytes);
+        m_looseEntries.clear();
         m_uidsPending = false;
         m_lastUidFailure.clear();
     } catch (const Exception &e) {
@@ -594,6 +612,28 @@ void Organizer::writeUids(const QByteArray &written)
         else
             emit saveFailed(QString::fromLatin1(e.className()), e.message());
     }
+}
+
+void Organizer::bindLooseEntries(const QList<QByteArrayView> &records)
+{
+    // By their bytes alone: a task added here meanwhile must not take the
+    // UID of one that merely stood in the same place.
+    QHash<quint64, QList<qsizetype>> byRow;
+    for (qsizetype e = m_looseEntries.size() - 1; e >= 0; --e)
+        byRow[m_looseEntries[e].rowHash].append(e);
+    for (int i = 0; i < m_tasks->count() && i < records.size(); ++i) {
+        const TaskId id = m_tasks->id(i);
+        if (!m_identities.value(id).uid.isEmpty())
+            continue;
+        auto it = byRow.find(UidFile::Hash64(records[i]));
+        if (it == byRow.end() || it->isEmpty())
+            continue;
+        const UidFile::Entry &entry = m_looseEntries[it->takeLast()];
+        m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields});
+        if (m_byUidBuilt)
+            m_byUid.insert(entry.uid, id);
+    }
+    m_looseEntries.clear();
 }
 
 void Organizer::tellUidFileKept(const QString &copy)

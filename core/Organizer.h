@@ -11,6 +11,7 @@
 #include "settings/SettingsFile.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskId.h"
+#include "tasks/UidFile.h"
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -213,6 +214,7 @@ private:
     void scheduleSave();
     void bindIdentities(const QByteArray &dataBytes);
     void writeUids(const QByteArray &written);
+    void bindLooseEntries(const QList<QByteArrayView> &records);
     void tellUidFileKept(const QString &copy);
     void logLine(const QString &kind, const QString &message) const;
 
@@ -233,6 +235,8 @@ private:
     mutable bool m_byUidBuilt = false;
     // The side file's records of kinds a later version writes, kept for it.
     QByteArray m_otherUidRecords;
+    // The side file's entries no row took at start, until it is written.
+    QList<UidFile::Entry> m_looseEntries;
     // Identities changed since the side file was last written whole.
     bool m_uidsPending = false;
     // The side file read at start could not be read whole: kept aside

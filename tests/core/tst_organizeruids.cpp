@@ -4,6 +4,8 @@
 // from another program, or cannot be written.
 #include "core/CommandApply.h"
 #include "core/Organizer.h"
+#include "platform/Errors.h"
+#include "platform/FileLock.h"
 #include "platform/TextCodec.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
@@ -216,6 +218,30 @@ private slots:
         QCOMPARE(got[u"c"_s], newer[u"c"_s]);
         for (const QString &text : {u"x"_s, u"b"_s})
             QVERIFY(!newer.values().contains(got[text]));
+    }
+
+    // Held by another program at start, the data file's tasks come in with
+    // the first save after it is let go, and keep their UIDs; a task added
+    // meanwhile gets a new one.
+    void aDataFileHeldAtStartKeepsItsUids()
+    {
+        const QMap<QString, QByteArray> before = uidsByText(*startWithFive());
+        auto other = std::make_unique<FileLock>(dat(), FileLock::OpenExisting);
+        QVERIFY(other->locked());
+        auto core = std::make_unique<Organizer>(folder());
+        QVERIFY_THROWS_EXCEPTION(EFOpenError, core->LoadTasks());
+        core->AddTask(input(u"added meanwhile"_s));
+        other.reset();
+        core->SaveTasks();
+        QCOMPARE(core->Tasks().count(), 6);
+        QMap<QString, QByteArray> got = uidsByText(*core);
+        const QByteArray added = got.take(u"added meanwhile"_s);
+        QCOMPARE(got, before);
+        QVERIFY(!added.isEmpty() && !before.values().contains(added));
+        core.reset();
+        got = uidsByText(*start());
+        QCOMPARE(got.take(u"added meanwhile"_s), added);
+        QCOMPARE(got, before);
     }
 
     // A side file that is gone, cut short, damaged or not ours costs only
