@@ -22,9 +22,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMetaMethod>
-#include <QTimer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 #include <cstring>
 #include <iterator>
