@@ -97,11 +97,13 @@ bool readTask(QByteArrayView body, Entry &entry)
 
 quint64 Hash64(QByteArrayView bytes)
 {
+    // One multiply per word and a full mix at the end: the side file hashes
+    // every row and its own bytes at each start and save.
     const char *p = bytes.data();
     qsizetype n = bytes.size();
     quint64 h = mix(quint64(n) ^ K);
     for (; n >= 8; p += 8, n -= 8)
-        h = (std::rotl(h, 23) ^ mix(qFromLittleEndian<quint64>(p))) * K;
+        h = std::rotl((h ^ qFromLittleEndian<quint64>(p)) * K, 31);
     quint64 tail = 0;
     std::memcpy(&tail, p, size_t(n));
     return mix(h ^ mix(qFromLittleEndian(tail) + quint64(n)));

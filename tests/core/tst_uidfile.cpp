@@ -73,8 +73,8 @@ private slots:
     void theHashStaysTheSame()
     {
         QCOMPARE(Hash64(""), 0x48218226ff3cd4bfull);
-        QCOMPARE(Hash64("Tidemarkpost"), 0x4e162203524dd6fcull);
-        QCOMPARE(Hash64("Zavolať do banky, číslo účtu 1234567890"), 0xc16b04769c217ee8ull);
+        QCOMPARE(Hash64("Tidemarkpost"), 0x7544279cd9495d25ull);
+        QCOMPARE(Hash64("Zavolať do banky, číslo účtu 1234567890"), 0x17dfe2200a6e0a2eull);
         QVERIFY(Hash64("a") != Hash64(QByteArray("a\0", 2)));
     }
 
