@@ -193,6 +193,24 @@ private slots:
         QCOMPARE(uidsByText(*core), before);
     }
 
+    // Edits of a run whose side file was never written (its write failed,
+    // or the side file was put back to an older copy) still bind.
+    void editsOfARunWithoutItsSideFileStillBind()
+    {
+        QMap<QString, QByteArray> before = uidsByText(*startWithFive());
+        const QByteArray olderSide = readFile(uids());
+        {
+            auto core = start();
+            QVERIFY(core->SetDone(byText(*core, u"pay the rent"_s), true));
+            QVERIFY(core->EditTask(byText(*core, u"buy bread"_s), input(u"buy rye bread"_s)));
+            QVERIFY(core->EditTask(byText(*core, u"call the bank"_s), input(u"call the bank"_s, QDate(2027, 1, 9))));
+            core->SaveTasks();
+        }
+        writeFile(uids(), olderSide);
+        before.insert(u"buy rye bread"_s, before.take(u"buy bread"_s));
+        QCOMPARE(uidsByText(*start()), before);
+    }
+
     // A task deleted since the older copy was made must not take the UID of
     // one added since; no row is lost either way.
     void anOlderDataFileGivesNoUidAway()
