@@ -4,7 +4,9 @@
 #include "i18n/QtTranslations.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
+#include "platform/DurableFile.h"
 #include "platform/Errors.h"
+#include "platform/FileLock.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "settings/Autostart.h"
@@ -14,16 +16,40 @@
 #include "tasks/RowTexts.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
+#include "tasks/UidFile.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMetaMethod>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
+#include <cstring>
+#include <iterator>
 
 namespace {
 // How long a failed save waits before it is tried again.
 constexpr int SaveRetryMs = 1000;
+
+// A new random (version 4) UUID. The system's generator is asked for many
+// at once: a call for each made the first start on a long list slow.
+QByteArray newUid()
+{
+    static quint32 pool[4 * 256];
+    static std::size_t used = std::size(pool);
+    if (used == std::size(pool)) {
+        QRandomGenerator::system()->fillRange(pool);
+        used = 0;
+    }
+    uchar b[16];
+    std::memcpy(b, pool + used, sizeof b);
+    used += 4;
+    b[6] = uchar((b[6] & 0x0F) | 0x40);
+    b[8] = uchar((b[8] & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(QByteArrayView(b, sizeof b)).toByteArray(QUuid::WithoutBraces);
+}
 }
 
 Organizer::Organizer(QString folder, QObject *parent)
@@ -39,15 +65,7 @@ Organizer::Organizer(QString folder, QObject *parent)
     // or not: a change that waited for the list to be drawn would be lost
     // with a crash or a killed session. Queued, so that one operation's
     // several row changes (append, sort, ...) give one write.
-    connect(m_tasks, &TaskModel::revised, this, [this] {
-        if (m_savePending)
-            return;
-        m_savePending = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_savePending = false;
-            SaveIfChanged();
-        }, Qt::QueuedConnection);
-    });
+    connect(m_tasks, &TaskModel::revised, this, &Organizer::scheduleSave);
     // A tick or an in-place edit in the list reaches the rows without an
     // operation of ours: the model says what the row was.
     connect(m_tasks, &TaskModel::rowEdited, this, [this](TaskId id, const TaskRow &before) {
@@ -57,9 +75,21 @@ Organizer::Organizer(QString folder, QObject *parent)
     });
 }
 
+void Organizer::scheduleSave()
+{
+    if (m_savePending)
+        return;
+    m_savePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_savePending = false;
+        SaveIfChanged();
+    }, Qt::QueuedConnection);
+}
+
 Organizer::~Organizer() = default;
 
 QString Organizer::DataFilePath() const { return m_folder + TaskFile::FileName; }
+QString Organizer::UidFilePath() const { return m_folder + UidFile::FileName; }
 QString Organizer::SettingsFilePath() const { return m_folder + SettingsFile::FileName; }
 QString Organizer::ErrorLogPath() const { return m_folder + ErrorLog::FileName; }
 
@@ -82,10 +112,97 @@ void Organizer::UseSettings(const SettingsRecord &settings)
 
 TaskFile::LoadResult Organizer::LoadTasks()
 {
-    const TaskFile::LoadResult result = saver().Load();
+    TaskFile::LoadResult result;
+    try {
+        result = saver().Load();
+    } catch (const Exception &) {
+        // The data file is held or unreadable: its tasks come in with the
+        // first save that can read it, and take their UIDs then.
+        bindIdentities(QByteArray());
+        throw;
+    }
     if (result == TaskFile::LoadResult::Loaded)
         saver().Adopt();
+    const bool rowsRead = result == TaskFile::LoadResult::Loaded || result == TaskFile::LoadResult::Damaged;
+    bindIdentities(rowsRead ? saver().knownBytes() : QByteArray());
     return result;
+}
+
+void Organizer::bindIdentities(const QByteArray &dataBytes)
+{
+    m_identities.clear();
+    m_identities.reserve(m_tasks->count());
+    m_byUid.clear();
+    m_byUidBuilt = false;
+    m_otherUidRecords.clear();
+    m_keepUidFile = false;
+    const QString path = UidFilePath();
+    {
+        // Saves write the side file under the data file's lock.
+        FileLock lock(DataFilePath(), FileLock::OpenExisting);
+        if (lock.locked())
+            DurableFile::RemoveLeftovers(path);
+    }
+    QByteArray bytes;
+    UidFile::Parsed side;
+    switch (DurableFile::ReadRegular(path, &bytes)) {
+    case DurableFile::ReadResult::Read:
+        side = UidFile::Parse(bytes);
+        break;
+    case DurableFile::ReadResult::Missing:
+    case DurableFile::ReadResult::NotRegular:   // its write fails and is reported
+        break;
+    case DurableFile::ReadResult::Failed:
+    case DurableFile::ReadResult::TooLarge:
+        side.result = UidFile::ReadResult::Damaged;
+        break;
+    }
+    m_keepUidFile = side.result == UidFile::ReadResult::Damaged || side.result == UidFile::ReadResult::Foreign;
+    m_otherUidRecords = side.contents.otherRecords;
+
+    const QList<QByteArrayView> records = TaskFile::RowRecords(dataBytes);
+    const QList<UidFile::Entry> &entries = side.contents.entries;
+    QList<int> bound(m_tasks->count(), -1);
+    if (records.size() == m_tasks->count() && !entries.isEmpty()) {
+        QList<UidFile::RowKey> keys;
+        keys.reserve(records.size());
+        for (qsizetype i = 0; i < records.size(); ++i)
+            keys.append({UidFile::Hash64(records[i]), UidFile::Hash64(m_tasks->row(int(i)).Caption)});
+        bound = UidFile::Bind(keys, entries);
+    }
+    qsizetype used = 0;
+    QSet<quint64> seen;
+    seen.reserve(m_tasks->count());
+    for (int i = 0; i < m_tasks->count(); ++i) {
+        const int e = bound[i];
+        const TaskId id = m_tasks->id(i);
+        if (e >= 0) {
+            // A UID is one task's: a second entry with it gives way (a
+            // different UID of the same hash does too; one in 2^64).
+            const UidFile::Entry &entry = entries[e];
+            const quint64 hash = UidFile::Hash64(entry.uid);
+            if (!seen.contains(hash)) {
+                seen.insert(hash);
+                m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields});
+                ++used;
+                continue;
+            }
+        }
+        // Every task has its UID from the start; the side file is written
+        // again when any was new or any entry went unused, so that it names
+        // the list.
+        m_identities.insert(id, {newUid(), {}, {}});
+    }
+    // Entries no row took wait for rows the first save adds from a data file
+    // it could not read at start or found changed from outside.
+    m_looseEntries.clear();
+    QSet<int> taken(bound.cbegin(), bound.cend());
+    for (qsizetype e = 0; e < entries.size(); ++e)
+        if (!taken.contains(int(e)) && !seen.contains(UidFile::Hash64(entries[e].uid)))
+            m_looseEntries.append(entries[e]);
+    m_uidsPending = used != m_tasks->count() || used != entries.size() || side.result != UidFile::ReadResult::Read;
+    if (m_uidsPending && m_tasks->count() > 0)
+        scheduleSave();
 }
 
 TaskSaver &Organizer::saver()
@@ -93,6 +210,7 @@ TaskSaver &Organizer::saver()
     if (!m_saver) {
         m_saver = std::make_unique<TaskSaver>(*m_tasks, DataFilePath());
         m_saver->setOnKept([this](const TaskFile::KeptCopy &kept) { tellKeptCopy(kept); });
+        m_saver->setOnSaved([this](const QByteArray &written) { writeUids(written); });
     }
     return *m_saver;
 }
@@ -501,8 +619,17 @@ SettingsRecord Organizer::SettingsInForce() const
 void Organizer::SaveIfChanged()
 {
     try {
-        if (saver().SaveIfChanged())
+        if (saver().SaveIfChanged()) {
             m_saveFailed = false;
+        } else if (m_uidsPending && !m_saveFailed && m_lastUidFailure.isEmpty()) {
+            // Only identities changed (a UID given, an import's VTODO): the
+            // data file on the disk is the rows' already. A failed write of
+            // the side file is tried again by the retry, not at every paint.
+            FileLock lock(DataFilePath(), FileLock::OpenExisting);
+            const QByteArray *written = saver().savedBytes();
+            if (lock.locked() && written)
+                writeUids(*written);
+        }
     } catch (const EAbort &) {
         m_saveFailed = true;
         m_retry->start();
@@ -523,14 +650,106 @@ void Organizer::retryFailedSave()
     // is written once the cause is gone, without waiting for another change,
     // a second apart. The failure was reported when it happened; the exit
     // reports it again.
-    if (!m_saveFailed)
+    if (!m_saveFailed) {
+        if (m_uidsPending) {
+            FileLock lock(DataFilePath(), FileLock::OpenExisting);
+            const QByteArray *written = saver().savedBytes();
+            if (lock.locked() && written)
+                writeUids(*written);
+        }
         return;
+    }
     try {
         saver().Save();
         m_saveFailed = false;
     } catch (const Exception &) {
         m_retry->start();
     }
+}
+
+void Organizer::writeUids(const QByteArray &written)
+{
+    const QString path = UidFilePath();
+    try {
+        const QList<QByteArrayView> records = TaskFile::RowRecords(written);
+        if (!m_looseEntries.isEmpty())
+            bindLooseEntries(records);
+        UidFile::Contents contents;
+        contents.entries.reserve(m_tasks->count());
+        for (int i = 0; i < m_tasks->count(); ++i) {
+            const Identity &identity = identityInList(m_tasks->id(i));
+            contents.entries.append({identity.uid, UidFile::Hash64(records.value(i)),
+                                     UidFile::Hash64(m_tasks->row(i).Caption), identity.keptTodo, identity.otherFields});
+        }
+        contents.otherRecords = m_otherUidRecords;
+        const QByteArray bytes = UidFile::Serialize(contents);
+        if (m_keepUidFile) {
+            const QFileInfo there(path);
+            if (there.exists() || there.isSymLink()) {
+                const QString copy = DurableFile::KeepAsDamaged(path);
+                if (copy.isEmpty())
+                    throw EFCreateError(ErrorMessages::cannotCreate(
+                            QFileInfo(DurableFile::FreeDamagedCopyName(path)).absoluteFilePath()));
+                tellUidFileKept(QFileInfo(copy).absoluteFilePath());
+            }
+            m_keepUidFile = false;
+        }
+        TaskFile::ReplaceFile(path, bytes);
+        m_looseEntries.clear();
+        m_uidsPending = false;
+        m_lastUidFailure.clear();
+    } catch (const Exception &e) {
+        // The data file is saved; only the identities wait for the retry.
+        m_uidsPending = true;
+        m_retry->start();
+        const QString failure = QString::fromLatin1(e.className()) + QLatin1Char(':') + path;
+        if (failure == m_lastUidFailure)
+            return;
+        m_lastUidFailure = failure;
+        // Where nobody shows it (a command on the files, the end of the
+        // session) the error log has it.
+        if (m_sessionEnding || !isSignalConnected(QMetaMethod::fromSignal(&Organizer::saveFailed)))
+            logLine(QString::fromLatin1(e.className()), e.message());
+        else
+            emit saveFailed(QString::fromLatin1(e.className()), e.message());
+    }
+}
+
+void Organizer::bindLooseEntries(const QList<QByteArrayView> &records)
+{
+    // By their bytes alone: a task added here meanwhile must not take the
+    // UID of one that merely stood in the same place.
+    QHash<quint64, QList<qsizetype>> byRow;
+    for (qsizetype e = m_looseEntries.size() - 1; e >= 0; --e)
+        byRow[m_looseEntries[e].rowHash].append(e);
+    for (int i = 0; i < m_tasks->count() && i < records.size(); ++i) {
+        const TaskId id = m_tasks->id(i);
+        if (!m_identities.value(id).uid.isEmpty())
+            continue;
+        auto it = byRow.find(UidFile::Hash64(records[i]));
+        if (it == byRow.end() || it->isEmpty())
+            continue;
+        const UidFile::Entry &entry = m_looseEntries[it->takeLast()];
+        m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields});
+        if (m_byUidBuilt)
+            m_byUid.insert(entry.uid, id);
+    }
+    m_looseEntries.clear();
+}
+
+void Organizer::tellUidFileKept(const QString &copy)
+{
+    const QString file = QFileInfo(UidFilePath()).absoluteFilePath();
+    logLine(QStringLiteral("UidFileKept"), QStringLiteral("%1 could not be read whole; kept as %2").arg(file, copy));
+    QMetaObject::invokeMethod(
+        this,
+        [this, file, copy] {
+            QString pattern = m_messages.UidFileKeptText;
+            if (pattern.isEmpty())
+                pattern = Texts::Builtin(TextId::UidFileKept);
+            emit copyKept(RowSpeech::Fill(pattern, file, copy));
+        },
+        Qt::QueuedConnection);
 }
 
 void Organizer::SaveTasks() { saver().Save(); }
@@ -585,19 +804,28 @@ void Organizer::WriteAtSessionEnd(const std::optional<WindowPlace> &place)
     };
     if (place)
         logOnly([&] { WriteWindowAndSettings(*place); });
+    m_sessionEnding = true;
     logOnly([this] { SaveTasks(); });
+    m_sessionEnding = false;
 }
 
 QByteArray Organizer::TaskUid(TaskId id)
 {
     if (m_tasks->indexOf(id) < 0)
         return {};
+    return identityInList(id).uid;
+}
+
+Organizer::Identity &Organizer::identityInList(TaskId id)
+{
     Identity &identity = m_identities[id];
     if (identity.uid.isEmpty()) {
-        identity.uid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-        m_byUid.insert(identity.uid, id);
+        identity.uid = newUid();
+        if (m_byUidBuilt)
+            m_byUid.insert(identity.uid, id);
+        m_uidsPending = true;
     }
-    return identity.uid;
+    return identity;
 }
 
 QByteArray Organizer::KeptTodo(TaskId id) const
@@ -608,16 +836,34 @@ QByteArray Organizer::KeptTodo(TaskId id) const
 void Organizer::SetIdentity(TaskId id, const QByteArray &uid, const QByteArray &keptTodo)
 {
     Identity &identity = m_identities[id];
-    if (!identity.uid.isEmpty())
+    if (m_byUidBuilt && !identity.uid.isEmpty())
         m_byUid.remove(identity.uid);
     identity.uid = uid;
     identity.keptTodo = keptTodo;
-    if (!uid.isEmpty())
+    if (m_byUidBuilt && !uid.isEmpty())
         m_byUid.insert(uid, id);
+    m_uidsPending = true;
+    scheduleSave();
 }
 
 TaskId Organizer::TaskByUid(const QByteArray &uid) const
 {
+    // Made at the first ask: a start on a long list need not wait for it.
+    if (!m_byUidBuilt) {
+        m_byUid.clear();
+        m_byUid.reserve(m_identities.size());
+        for (auto it = m_identities.cbegin(); it != m_identities.cend(); ++it) {
+            if (it->uid.isEmpty())
+                continue;
+            // A UID taken over from a removed task is the task's in the list.
+            auto there = m_byUid.find(it->uid);
+            if (there == m_byUid.end())
+                m_byUid.insert(it->uid, it.key());
+            else if (m_tasks->indexOf(*there) < 0)
+                *there = it.key();
+        }
+        m_byUidBuilt = true;
+    }
     const TaskId id = m_byUid.value(uid, NoTask);
     return m_tasks->indexOf(id) < 0 ? NoTask : id;
 }

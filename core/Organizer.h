@@ -12,6 +12,7 @@
 #include "settings/SettingsFile.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskId.h"
+#include "tasks/UidFile.h"
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -56,6 +57,8 @@ public:
     ~Organizer() override;
 
     QString DataFilePath() const;
+    // The side file of the tasks' lasting identities, beside the data file.
+    QString UidFilePath() const;
     QString SettingsFilePath() const;
 
     TaskModel &Tasks() { return *m_tasks; }
@@ -69,7 +72,11 @@ public:
     void UseSettings(const SettingsRecord &settings);
     // Reads the data file into the rows; the saver learns what its first
     // save must keep aside (a file refused or read in part, or changed from
-    // outside). NotADataFile is for the window to say.
+    // outside). NotADataFile is for the window to say. Then reads the side
+    // file and binds its identities to the rows (UidFile::Bind); every row
+    // left unbound gets a new UID. A side file that is missing or cannot be
+    // read costs only UIDs; one that cannot be read whole is kept aside
+    // before it is next written, and the person told (copyKept).
     TaskFile::LoadResult LoadTasks();
 
     // --- Tasks --------------------------------------------------------------
@@ -113,8 +120,9 @@ public:
 
     // --- Lasting identity ---------------------------------------------------
     // A task's UID as calendar programs know it: given (a new UUID) the first
-    // time it is asked for and kept with the task from then on, whatever
-    // happens to its row. Empty for a task no longer in the list.
+    // time it is asked for, or by the first save, and kept with the task from
+    // then on, whatever happens to its row; across starts by the side file.
+    // Empty for a task no longer in the list.
     QByteArray TaskUid(TaskId id);
     // The task's VTODO as last read or written (whole VCALENDAR text),
     // holding what this program does not show; empty when it has none.
@@ -181,6 +189,10 @@ public:
     void SaveIfChanged();
     // Saves unconditionally and raises every failure.
     void SaveTasks();
+    // Every save of the data file writes the side file after it, and so does
+    // SaveIfChanged when only identities changed. Its failure never fails
+    // the data file's save: it is reported (saveFailed) apart, once per kind
+    // until it succeeds, and tried again with the next save or a second later.
     // The window's place: what the exit writes to the settings file's
     // window section.
     struct WindowPlace {
@@ -224,6 +236,11 @@ private:
     void tellKeptCopy(const TaskFile::KeptCopy &kept);
     void reportUnreadableDates(const QList<int> &unreadableAlarms);
     void retryFailedSave();
+    void scheduleSave();
+    void bindIdentities(const QByteArray &dataBytes);
+    void writeUids(const QByteArray &written);
+    void bindLooseEntries(const QList<QByteArrayView> &records);
+    void tellUidFileKept(const QString &copy);
     void logLine(const QString &kind, const QString &message) const;
     void record(UndoHistory::Kind kind, QList<PlacedTask> before);
 
@@ -232,11 +249,27 @@ private:
     struct Identity {
         QByteArray uid;
         QByteArray keptTodo;
+        QByteArray otherFields;   // a later version's, kept for it
     };
     // Kept for the run also after a task is removed, so that a task brought
     // back keeps its UID.
     QHash<TaskId, Identity> m_identities;
-    QHash<QByteArray, TaskId> m_byUid;
+    // The identity of a task known to be in the list, with a UID given.
+    Identity &identityInList(TaskId id);
+    // Made when first asked for; up to date from then on.
+    mutable QHash<QByteArray, TaskId> m_byUid;
+    mutable bool m_byUidBuilt = false;
+    // The side file's records of kinds a later version writes, kept for it.
+    QByteArray m_otherUidRecords;
+    // The side file's entries no row took at start, until it is written.
+    QList<UidFile::Entry> m_looseEntries;
+    // Identities changed since the side file was last written whole.
+    bool m_uidsPending = false;
+    // The side file read at start could not be read whole: kept aside
+    // before it is first replaced.
+    bool m_keepUidFile = false;
+    QString m_lastUidFailure;
+    bool m_sessionEnding = false;
     UndoHistory m_history;
     AlarmSchedule *m_alarms = nullptr;
     std::unique_ptr<TaskSaver> m_saver;

@@ -132,6 +132,8 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::ToolButtonFilterHint, u"MainDialog", u"ToolButtonFilterHint", u"Hľadať v úlohách"},
     {T::FilterFieldName, u"MainDialog", u"FilterFieldName", u"Hľadaný text"},
     {T::PopupHideDone, u"MainDialog", u"PopupHideDone", u"Skryť hotové úlohy"},
+    {T::UidFileKept, u"Message", u"UidFileKept",
+     u"Súbor %1, v ktorom program uchováva identifikátory úloh pre kalendárové programy, sa nedal prečítať celý. Jeho pôvodný obsah je uložený ako %2. Žiadna úloha sa nestratila; úlohy, ktorých identifikátor sa nedal obnoviť, dostali nové."},
 }};
 
 constexpr bool inOrder()
@@ -161,4 +163,5 @@ void MessageTexts::ApplyTexts(const TextLookup &text)
     UnreadableDatesText = text(TextId::UnreadableDates);
     TaskGoneText = text(TextId::TaskGone);
     TaskGoneAddedText = text(TextId::TaskGoneAdded);
+    UidFileKeptText = text(TextId::UidFileKept);
 }

@@ -56,6 +56,8 @@ enum class TextId {
     PopupUndo, PopupClearDone, ClearDoneQuestion,
     // MainDialog: the filter field and its button, hiding done tasks
     ToolButtonFilterHint, FilterFieldName, PopupHideDone,
+    // Message: the side file of the tasks' UIDs a save had to keep aside
+    UidFileKept,
     Count
 };
 
@@ -91,6 +93,8 @@ struct MessageTexts {
     QString UnreadableDatesText;
     QString TaskGoneText;
     QString TaskGoneAddedText;
+    // %1 the side file of the tasks' UIDs, %2 its kept copy.
+    QString UidFileKeptText;
 
     void ApplyTexts(const TextLookup &text);
 };

@@ -93,6 +93,14 @@ public:
     }
 
     qsizetype left() const { return m_data.size() - m_pos; }
+    qsizetype pos() const { return m_pos; }
+    bool skip(qsizetype n)
+    {
+        if (left() < n)
+            return false;
+        m_pos += n;
+        return true;
+    }
 
 private:
     const QByteArray &m_data;
@@ -212,6 +220,29 @@ QByteArray Serialize(const QList<TaskRow> &rows)
     return out;
 }
 
+QList<QByteArrayView> RowRecords(const QByteArray &bytes)
+{
+    QList<QByteArrayView> records;
+    if (!HasMagic(bytes))
+        return records;
+    Reader in(bytes, true);
+    quint16 count;
+    if (!in.u16(count))
+        return records;
+    records.reserve(qMin<qsizetype>(count, bytes.size() / 9 + 1));
+    for (int i = 0; i < count; ++i) {
+        const qsizetype start = in.pos();
+        quint16 subCount, len;
+        bool read = in.u16(subCount) && in.skip(5);
+        for (int s = 0; read && s <= subCount; ++s)
+            read = in.u16(len) && in.skip(len);
+        if (!read)
+            break;
+        records.append(QByteArrayView(bytes.constData() + start, in.pos() - start));
+    }
+    return records;
+}
+
 LoadResult Load(TaskModel &model, const QString &path, ReadBytes *read)
 {
     const auto cannotOpen = [&path] { return EFOpenError(ErrorMessages::cannotOpen(QFileInfo(path).absoluteFilePath())); };
@@ -272,6 +303,13 @@ void Save(const TaskModel &model, const QString &path)
     FileLock lock(path, FileLock::OpenExisting);
     if (!lock.locked())
         throw EFCreateError(ErrorMessages::cannotCreate(full));
+    checkReplaceable(path, full);
+    replace(path, bytes, full);
+}
+
+void ReplaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
     checkReplaceable(path, full);
     replace(path, bytes, full);
 }
@@ -413,6 +451,13 @@ void TaskSaver::Save()
     m_savedRevision = revision;
     know(bytes, DurableFile::StampOf(m_path));
     m_lastFailure.clear();
+    if (m_onSaved)
+        m_onSaved(bytes);
+}
+
+const QByteArray *TaskSaver::savedBytes() const
+{
+    return m_savedRevision == m_model.revision() && fileIsOurs() ? &m_knownBytes : nullptr;
 }
 
 void TaskSaver::Adopt()

@@ -3,6 +3,7 @@
 #include "platform/DurableFile.h"
 #include "tasks/TaskRow.h"
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -39,6 +40,9 @@ bool HasMagic(const QByteArray &bytes);
 // The bytes of a file holding `rows`; raises ERangeError when the format
 // cannot hold them (more than 65535 rows, a text over 65535 bytes).
 QByteArray Serialize(const QList<TaskRow> &rows);
+// The bytes of each complete counted row of a file's bytes (as Parse reads
+// them), in their order; views into `bytes`.
+QList<QByteArrayView> RowRecords(const QByteArray &bytes);
 
 // Replaces the model's rows by the file's. Raises EFOpenError when the file
 // exists but cannot be opened or is held by another running copy. `read`,
@@ -54,6 +58,9 @@ LoadResult Load(TaskModel &model, const QString &path, ReadBytes *read = nullptr
 // Raises EFCreateError (cannot create), EWriteError (cannot write it all) or
 // ERangeError (too much for the format).
 void Save(const TaskModel &model, const QString &path);
+// Replaces a file of ours by `bytes` as Save does, refusing the same files;
+// the caller holds what lock it needs. Raises EFCreateError or EWriteError.
+void ReplaceFile(const QString &path, const QByteArray &bytes);
 
 // Where a version of the file that another program wrote goes:
 // "<path>.<date>_<time>" of `when`, then ".1", ".2", ... on that.
@@ -95,6 +102,10 @@ public:
     // Told of every copy a save keeps aside, once it is safe on the disk and
     // before the file is replaced; the rows may have grown by then.
     void setOnKept(std::function<void(const TaskFile::KeptCopy &)> onKept) { m_onKept = std::move(onKept); }
+    // Told of every save once the file holds `written`, while the save still
+    // holds the file's lock; what it raises is the save's failure, so it
+    // raises nothing it means to report apart.
+    void setOnSaved(std::function<void(const QByteArray &written)> onSaved) { m_onSaved = std::move(onSaved); }
 
     // Reads the file into the rows (TaskFile::Load) and notes what the first
     // save must keep of it.
@@ -111,6 +122,11 @@ public:
     // Takes the file as just read into the rows for one we wrote, so that
     // the first paint after a clean load does not rewrite what is there.
     void Adopt();
+    // The bytes of the file as last read or written here; empty when none.
+    const QByteArray &knownBytes() const { return m_knownBytes; }
+    // The bytes the file holds for the rows as they are, when the last save
+    // (or Adopt) wrote them and the file is still that version; else null.
+    const QByteArray *savedBytes() const;
 
 private:
     bool fileIsOurs() const;
@@ -119,6 +135,7 @@ private:
     TaskModel &m_model;
     QString m_path;
     std::function<void(const TaskFile::KeptCopy &)> m_onKept;
+    std::function<void(const QByteArray &)> m_onSaved;
     // The version of the file last read or written here: its bytes and
     // stamp. Unknown until a load or a save; a missing file is known too.
     enum class Known { Unknown, Missing, Bytes };

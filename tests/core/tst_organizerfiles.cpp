@@ -70,6 +70,7 @@ const QList<MessageKey> &messageKeys()
         {T::UnreadableDates, &M::UnreadableDatesText},
         {T::TaskGone, &M::TaskGoneText},
         {T::TaskGoneAdded, &M::TaskGoneAddedText},
+        {T::UidFileKept, &M::UidFileKeptText},
     };
     return keys;
 }

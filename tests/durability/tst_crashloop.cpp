@@ -1,14 +1,18 @@
 // A save killed at any moment leaves the data file as one whole version:
 // a child saves a full list again and again and is killed with SIGKILL at
 // random moments; after each kill the file must load whole as a version the
-// child wrote. Prints how many kills landed inside a save.
+// child wrote. Each save writes the side file of the tasks' UIDs after the
+// data file, as the program does: it too must read whole, as the version of
+// the data file or the one before. Prints how many kills landed inside a save.
 #include "CrashState.h"
 #include "platform/DurableFile.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
+#include "tasks/UidFile.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +95,40 @@ std::optional<std::uint64_t> versionOf(const TaskModel &model)
     return v;
 }
 
+QString sidePath(const QString &data) { return QFileInfo(data).path() + QLatin1Char('/') + UidFile::FileName; }
+
+// The side file for the rows just saved, as the core writes it; its first
+// entry's kept VTODO names the version.
+void saveSide(const QString &data, const TaskModel &model, std::uint64_t version)
+{
+    static QList<QByteArray> uids;
+    if (uids.isEmpty())
+        for (int i = 0; i < Rows; ++i)
+            uids << QByteArray("uid-") + QByteArray::number(i);
+    const QByteArray written = TaskFile::Serialize(model.rows());
+    const QList<QByteArrayView> records = TaskFile::RowRecords(written);
+    UidFile::Contents contents;
+    contents.entries.reserve(Rows);
+    for (int i = 0; i < Rows; ++i)
+        contents.entries.append({uids[i], UidFile::Hash64(records[i]), UidFile::Hash64(model.row(i).Caption),
+                                 i == 0 ? versionStem(version) : QByteArray(), {}});
+    TaskFile::ReplaceFile(sidePath(data), UidFile::Serialize(contents));
+}
+
+// The version a side file holds; none when it does not read whole.
+std::optional<std::uint64_t> sideVersionOf(const QString &data)
+{
+    QByteArray bytes;
+    if (DurableFile::ReadRegular(sidePath(data), &bytes) != DurableFile::ReadResult::Read)
+        return std::nullopt;
+    const UidFile::Parsed parsed = UidFile::Parse(bytes);
+    if (parsed.result != UidFile::ReadResult::Read || parsed.contents.entries.size() != Rows)
+        return std::nullopt;
+    bool ok = false;
+    const std::uint64_t v = parsed.contents.entries[0].keptTodo.chopped(1).toULongLong(&ok);
+    return ok ? std::optional(v) : std::nullopt;
+}
+
 // The child: saves version after version until it is killed.
 [[noreturn]] void saveForEver(const QString &path, CrashState *state, VersionRows &made)
 {
@@ -104,6 +142,7 @@ std::optional<std::uint64_t> versionOf(const TaskModel &model)
         const auto saving = std::chrono::steady_clock::now();
         try {
             TaskFile::Save(model, path);
+            saveSide(path, model, version);
         } catch (...) {
             ::_exit(3);
         }
@@ -135,9 +174,11 @@ private slots:
             TaskModel model;
             model.replaceAll(made.rows);
             TaskFile::Save(model, data);
+            saveSide(data, model, 0);
         }
 
-        int kills = 0, aimed = 0, insideSave = 0, leftTemporary = 0, newVersions = 0;
+        int kills = 0, aimed = 0, insideSave = 0, leftTemporary = 0, newVersions = 0, leftSideTemporary = 0,
+            sideBehind = 0;
         std::uint64_t lastSeen = 0;
         QElapsedTimer clock;
         clock.start();
@@ -183,8 +224,11 @@ private slots:
             insideSave += wasInSave;
 
             const QString prefix = DurableFile::LeftoverPrefix(data);
+            const QString sidePrefix = DurableFile::LeftoverPrefix(sidePath(data));
             if (!QDir(dir.path()).entryList({prefix + QStringLiteral("*")}, QDir::Files).isEmpty())
                 ++leftTemporary;
+            if (!QDir(dir.path()).entryList({sidePrefix + QStringLiteral("*")}, QDir::Files).isEmpty())
+                ++leftSideTemporary;
 
             TaskModel model;
             QCOMPARE(TaskFile::Load(model, data), TaskFile::LoadResult::Loaded);
@@ -198,6 +242,19 @@ private slots:
                      qPrintable(QStringLiteral("kill %1: file holds %2, saver committed %3, was writing %4")
                                     .arg(kills).arg(v).arg(committed).arg(writing)));
             QVERIFY(v >= lastSeen);
+            // The side file is written after the data file: the same version,
+            // or the one before while the data file is newer.
+            const std::optional<std::uint64_t> side = sideVersionOf(data);
+            QVERIFY2(side && (*side == v || (*side == committed && v == writing && wasInSave)),
+                     qPrintable(QStringLiteral("kill %1: the side file holds %2, the data file %3")
+                                    .arg(kills).arg(side ? qlonglong(*side) : -1).arg(v)));
+            // The program's start clears what a killed save of it left, and
+            // writes a side file that is behind again.
+            DurableFile::RemoveLeftovers(sidePath(data));
+            if (*side != v) {
+                ++sideBehind;
+                saveSide(data, model, v);
+            }
             newVersions += v != lastSeen;
             lastSeen = v;
             // The next child counts on from what the file holds.
@@ -207,9 +264,10 @@ private slots:
         }
         std::printf("crash loop: %d kills in %.1f s (%d aimed into a save), %d landed inside a save, "
                     "%d of them after the new file was begun (a half-written temporary file was left); "
-                    "%d times the file had moved on to a newer version; a save took %.1f ms\n",
+                    "%d times the file had moved on to a newer version; a save took %.1f ms; "
+                    "the side file was left half-written %d times and one version behind %d times\n",
                     kills, clock.elapsed() / 1000.0, aimed, insideSave, leftTemporary, newVersions,
-                    state->saveNs / 1e6);
+                    state->saveNs / 1e6, leftSideTemporary, sideBehind);
         std::fflush(stdout);
         if (kills < WantedKills)
             qWarning("the time bound ended the loop after %d of %d kills (a busy machine)", kills, WantedKills);

@@ -128,7 +128,7 @@ bool isMessageText(TextId id)
     static const QList<TextId> messages{
         T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
         T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
-        T::ClearDoneQuestion,
+        T::ClearDoneQuestion, T::UidFileKept,
     };
     // The command line's texts are said in a terminal, not by a window.
     return messages.contains(id) || Texts::Entry(id).section == u"CommandLine";

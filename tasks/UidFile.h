@@ -1,0 +1,84 @@
+#pragma once
+// The side file "Tidemarkpost.uids" beside the data file: what the data
+// file's format has no room for, per task (its lasting UID, the row as last
+// written, its kept VTODO), in the rows' order as last saved. Written after
+// every save of the data file; read after it at start-up, when its entries
+// are bound to the rows (Bind).
+//
+// Layout, numbers little-endian:
+//   magic "TidemarkpostUids" (16 bytes)
+//   u16 version written, u16 oldest version that reads it whole
+//   u32 record count
+//   records: u16 kind, u32 length, then that many bytes
+//   u64 checksum: Hash64 of every byte before it
+// A task record (kind 1) is a run of fields: u16 tag, u32 length, bytes.
+// Later versions add record kinds (a collection's sync state) and fields
+// (a task's sync state) without raising the oldest version: a reader keeps
+// what it does not know as it is and writes it back, so an older copy of
+// the program neither breaks nor drops them.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+namespace UidFile {
+inline const QString FileName = QStringLiteral("Tidemarkpost.uids");
+inline constexpr char Magic[] = "TidemarkpostUids";   // 16 bytes, no terminator in the file
+inline constexpr int MagicSize = 16;
+inline constexpr quint16 Version = 1;
+
+enum RecordKind : quint16 { TaskRecord = 1 };
+enum TaskField : quint16 { FieldUid = 1, FieldRowHash = 2, FieldTextHash = 3, FieldKeptTodo = 4 };
+
+// A stable 64-bit hash of bytes: the same on every machine and run, so that
+// it can be kept in a file. Not for anything an attacker chooses to collide.
+quint64 Hash64(QByteArrayView bytes);
+
+struct Entry {
+    QByteArray uid;
+    quint64 rowHash = 0;    // of the row's bytes as the data file holds them
+    quint64 textHash = 0;   // of its task text alone
+    QByteArray keptTodo;
+    QByteArray otherFields;   // fields of a later version, encoded as read
+};
+
+struct Contents {
+    QList<Entry> entries;   // in the rows' order as saved
+    QByteArray otherRecords;   // records of kinds a later version writes, encoded as read
+};
+
+enum class ReadResult {
+    Missing,    // no side file
+    Read,       // every entry read
+    Damaged,    // cut short, checksum wrong, or not laid out as it says
+    Foreign,    // not our side file, or one only a later version can read
+};
+struct Parsed {
+    ReadResult result = ReadResult::Missing;
+    Contents contents;   // empty unless Read
+};
+Parsed Parse(const QByteArray &bytes);
+QByteArray Serialize(const Contents &contents);
+
+// What binding knows of a row: the hashes of its bytes and of its text.
+struct RowKey {
+    quint64 rowHash = 0;
+    quint64 textHash = 0;
+};
+
+// For each row, the entry it binds to (an index into `entries`), or -1 for
+// a row that gets a new UID. No entry binds twice. In this order:
+//  1. Same bytes: a row binds to an entry with the same row hash; rows of
+//     the same content take such entries in their order.
+//  2. Same text: a row left over binds to an entry left over with the same
+//     text when neither has another left over with that text (a tick, a new
+//     due date or alarm).
+//  3. Same place: a run of rows left over between two rows bound to
+//     neighbouring places (or an end of the list) binds in order to the
+//     entries left over between those places, when the runs are as long:
+//     edits in place.
+//  4. One of each: when exactly one row and one entry are left over.
+// Anything else stays unbound: a deleted task's row (from an older copy of
+// the data file) must not take the UID of a task added since.
+QList<int> Bind(const QList<RowKey> &rows, const QList<Entry> &entries);
+}
