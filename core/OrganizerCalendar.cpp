@@ -105,7 +105,7 @@ Organizer::ImportCounts Organizer::ImportCalendar(QByteArrayView bytes, const QS
     QList<Planned> plan;
     QHash<QByteArray, qsizetype> planned;   // UID -> its place in the plan
     ImportCounts counts;
-    counts.skipped = parts.others;
+    counts.skipped = parts.others + parts.overlong;
     const qsizetype room = TaskFile::MaxRows - m_tasks->count();
     qsizetype adding = 0;
     for (const QByteArrayView todo : std::as_const(parts.todos)) {

@@ -35,6 +35,8 @@ std::optional<QString> Cut(QByteArrayView bytes, Parts &parts)
     qsizetype componentStart = 0;
     bool sawCalendar = false;
     qint64 lineNumber = 0;
+    qsizetype logicalLine = 0;    // the unfolded length of the line so far
+    qsizetype longestLine = 0;    // in the component being read
     const qsizetype size = bytes.size();
     while (pos < size) {
         const qsizetype lineStart = pos;
@@ -46,6 +48,11 @@ std::optional<QString> Cut(QByteArrayView bytes, Parts &parts)
         QByteArrayView line = bytes.sliced(lineStart, eol - lineStart);
         if (line.endsWith('\r'))
             line.chop(1);
+        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t'))
+            logicalLine += line.size() - 1;
+        else
+            logicalLine = line.size();
+        longestLine = qMax(longestLine, logicalLine);
         if (line.isEmpty() || line[0] == ' ' || line[0] == '\t')
             continue;
         const bool begin = startsWithNoCase(line, "BEGIN:");
@@ -75,8 +82,10 @@ std::optional<QString> Cut(QByteArrayView bytes, Parts &parts)
                 return QStringLiteral("it does not begin with BEGIN:VCALENDAR");
             if (open.size() >= MaxDepth)
                 return QStringLiteral("its components are nested too deep at line %1").arg(lineNumber);
-            if (open.size() == 1)
+            if (open.size() == 1) {
                 componentStart = lineStart;
+                longestLine = 0;
+            }
             open.append(name);
             sawCalendar = true;
             continue;
@@ -87,7 +96,10 @@ std::optional<QString> Cut(QByteArrayView bytes, Parts &parts)
         if (open.size() != 1)
             continue;
         const QByteArrayView component = bytes.sliced(componentStart, pos - componentStart);
-        if (name == "VTODO") {
+        if (longestLine > MaxLineBytes) {
+            if (name == "VTODO")
+                ++parts.overlong;
+        } else if (name == "VTODO") {
             parts.todos.append(component);
         } else if (name == "VTIMEZONE") {
             const QByteArray id = zoneId(component);

@@ -16,7 +16,13 @@ struct Parts {
     QList<QByteArrayView> todos;            // each VTODO, BEGIN to END line, into the file's bytes
     QHash<QByteArray, QByteArray> zones;    // TZID -> VTIMEZONE text
     int others = 0;                         // VEVENTs, VJOURNALs and other components
+    int overlong = 0;                       // VTODOs left unread for a line longer than MaxLineBytes
 };
+
+// libical takes time that grows with the square of a line's length, and no
+// task text comes near this even escaped: a VTODO with a longer (unfolded)
+// line is left unread, as is a VTIMEZONE.
+inline constexpr qsizetype MaxLineBytes = 256 * 1024;
 
 // Cuts `bytes` (which must outlive `parts`) into its components. Gives the
 // reason, in English, when the bytes are not an iCalendar file.

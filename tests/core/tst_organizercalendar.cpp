@@ -143,10 +143,12 @@ private slots:
             + todo("ri", "SUMMARY:one of them\r\nRECURRENCE-ID:20261224T100000Z\r\n")
             + todo("long", "SUMMARY:" + QByteArray(70000, 'x') + "\r\n")
             + "BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261224T100000Z\r\nEND:VEVENT\r\n"
+            + todo("huge", "SUMMARY:huge\r\nDESCRIPTION:" + QByteArray(300 * 1024, 'd') + "\r\n")
+            + todo("folded", "SUMMARY:folded\r\nDESCRIPTION:" + QByteArray(200 * 1024, 'd') + "\r\n " + QByteArray(100 * 1024, 'd') + "\r\n")
             + todo("ok", "SUMMARY:ok\r\n"));
         const Organizer::ImportCounts counts = c->ImportCalendar(ics, u"x.ics"_s);
         QCOMPARE(counts.added, 1);
-        QCOMPARE(counts.skipped, 4);
+        QCOMPARE(counts.skipped, 6);
         QCOMPARE(c->Tasks().count(), 1);
     }
 
@@ -199,6 +201,53 @@ private slots:
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
         }
         QCOMPARE(c->Tasks().count(), 1);
+    }
+
+    // Files as other programs write them: zones, folded lines, CR LF and LF,
+    // X- properties, several alarms, RELATED=END, accented UTF-8.
+    void otherProgramsFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QStringList>("tasks");   // text | done | due | alarm, in list order
+        QTest::newRow("phone sync adapter")
+            << u"phone-sync-adapter.ics"_s << 0
+            << QStringList{u"Kúpiť darčeky|1|20.12.2026|"_s,
+                           u"Zavolať do banky ohľadom účtu a potvrdiť trvalý príkaz na nájomné za január, február a marec"
+                           u"|0|22.12.2026|22.12.2026 16:30:00"_s};
+        QTest::newRow("desktop suite")
+            << u"desktop-suite.ics"_s << 2
+            << QStringList{u"Call New York office|0|24.12.2026|24.12.2026 03:45:00"_s,
+                           u"Floating reminder|0|30.12.2026|"_s};
+        QTest::newRow("command line, LF line ends")
+            << u"command-line.ics"_s << 0
+            << QStringList{u"Zrušená úloha|1||"_s, u"Opraviť tlačiareň; objednať tonery, papier|0|19.12.2026|"_s};
+        QTest::newRow("reminders app") << u"reminders-app.ics"_s << 0
+                                       << QStringList{u"Nákup:\r\nmlieko\r\nchlieb|0||19.12.2026 08:30:00"_s};
+    }
+    void otherProgramsFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, skipped);
+        QFETCH(QStringList, tasks);
+        auto c = core(u"others"_s);
+        const Organizer::ImportCounts counts = c->ImportTasks(fixture(u"ics/"_s + file));
+        QCOMPARE(counts.added, int(tasks.size()));
+        QCOMPARE(counts.skipped, skipped);
+        QStringList seen;
+        for (int i = 0; i < c->Tasks().count(); ++i) {
+            const TaskRow &r = c->Tasks().row(i);
+            const QString alarm = RowTexts::HasAlarm(r) ? RowTexts::AlarmDateText(r) + u' ' + RowTexts::AlarmTimeText(r) : QString();
+            seen << RowTexts::Text(r) + u'|' + QString::number(r.Checked) + u'|'
+                    + RowTexts::DueText(r) + u'|' + alarm;
+        }
+        QCOMPARE(seen, tasks);
+        // Written again, each keeps what the other program wrote.
+        const QByteArray again = c->CalendarText();
+        const QByteArray original = readFile(fixture(u"ics/"_s + file));
+        for (const char *kept : {"X-PHONE-COLOR", "X-MOZ-GENERATION", "X-CLI-LIST", "X-APPLE-SORT-ORDER", "ACTION:EMAIL",
+                                 "CATEGORIES:", "Chord", "RELATED=END"})
+            QCOMPARE(again.contains(kept), original.contains(kept));
     }
 
     void missingFileAndUnwritableExport()
