@@ -117,6 +117,21 @@ void BuildCommands(TForm1 &f)
         for (int i = 0; i < CommandCount; ++i)
             (*surfaces.trayEntries[i])->setEnabled(free && Commands()[i].trayHandler != nullptr);
     });
+    // Export and import: in the list's menu and the tray menu only, before
+    // the settings.
+    f.MenuExport = action(-1, &TForm1::MenuExportClick);
+    f.MenuImport = action(-1, &TForm1::MenuImportClick);
+    f.MenuTrayExport = action(-1, &TForm1::MenuExportClick);
+    f.MenuTrayImport = action(-1, &TForm1::MenuImportClick);
+    f.PopupMenu1->insertActions(f.MenuSet, {f.MenuExport, f.MenuImport});
+    f.PopupMenu1->insertSeparator(f.MenuSet);
+    f.PopupMenuTray->insertActions(f.MenuTraySet, {f.MenuTrayExport, f.MenuTrayImport});
+    f.PopupMenuTray->insertSeparator(f.MenuTraySet);
+    QObject::connect(f.PopupMenuTray, &QMenu::aboutToShow, &f, [&f] {
+        const bool free = !QApplication::activeModalWidget();
+        f.MenuTrayExport->setEnabled(free);
+        f.MenuTrayImport->setEnabled(free);
+    });
     f.MenuTrayEdit->setText(TrayEditCaption);
     f.MenuTrayDel->setText(TrayDelCaption);
     for (QAction *a : f.ToolBar1->actions()) {
@@ -144,4 +159,8 @@ void ApplyCommandTexts(TForm1 &f, const TextLookup &text)
         button->setToolTip(QString());
         PlainText::SetToolTip(button, button->toolTip());
     }
+    for (QAction *a : {f.MenuExport, f.MenuTrayExport})
+        a->setText(text(TextId::PopupExport));
+    for (QAction *a : {f.MenuImport, f.MenuTrayImport})
+        a->setText(text(TextId::PopupImport));
 }

@@ -124,6 +124,12 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::CmdNoAnswer, u"CommandLine", u"NoAnswer", u"Bežiaci program neodpovedal: %1"},
     {T::CmdNotRunning, u"CommandLine", u"NotRunning", u"Program nebeží."},
     {T::CmdNoDisplay, u"CommandLine", u"NoDisplay", u"Program nebeží a bez displeja ho nemožno spustiť s oknom."},
+    {T::PopupExport, u"Calendar", u"PopupExport", u"Exportovať úlohy..."},
+    {T::PopupImport, u"Calendar", u"PopupImport", u"Importovať úlohy..."},
+    {T::CalendarFileFilter, u"Calendar", u"FileFilter", u"Súbory iCalendar (*.ics);;Všetky súbory (*)"},
+    {T::ImportDone, u"Calendar", u"ImportDone", u"Zo súboru %1 pridané úlohy: %2, zmenené: %3, preskočené: %4."},
+    {T::ImportTooMany, u"Calendar", u"ImportTooMany",
+     u"Úlohy zo súboru %1 by sa do zoznamu nezmestili (najviac %2 úloh). Zoznam sa nezmenil."},
 }};
 
 constexpr bool inOrder()

@@ -49,6 +49,8 @@ enum class TextId {
     CmdNotADataFile, CmdFileDamaged, CmdBadRequest,
     // CommandLine: reaching the running copy
     CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
+    // Calendar: tasks to and from iCalendar files
+    PopupExport, PopupImport, CalendarFileFilter, ImportDone, ImportTooMany,
     Count
 };
 

@@ -106,6 +106,10 @@ QList<Target> targets()
         {T::ListViewDueToday, "spoken due today", [] { return Form1()->Tasks->speechTexts().DueToday; }},
         {T::ListViewAlarm, "spoken alarm", [] { return Form1()->Tasks->speechTexts().Alarm; }},
         {T::AlarmBadAmount, "AlarmBox.BadAmount", [] { return AlarmBox()->BadAmount->text(); }},
+        {T::PopupExport, "MenuExport", [] { return Form1()->MenuExport->text(); }},
+        {T::PopupExport, "MenuTrayExport", [] { return Form1()->MenuTrayExport->text(); }},
+        {T::PopupImport, "MenuImport", [] { return Form1()->MenuImport->text(); }},
+        {T::PopupImport, "MenuTrayImport", [] { return Form1()->MenuTrayImport->text(); }},
     };
 }
 
@@ -118,6 +122,8 @@ bool isMessageText(TextId id)
     static const QList<TextId> messages{
         T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
         T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
+        // the file dialogs' filter and the import's messages
+        T::CalendarFileFilter, T::ImportDone, T::ImportTooMany,
     };
     // The command line's texts are said in a terminal, not by a window.
     return messages.contains(id) || Texts::Entry(id).section == u"CommandLine";
