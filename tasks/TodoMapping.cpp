@@ -35,6 +35,45 @@ void removeAll(icalcomponent *c, icalproperty_kind kind)
     }
 }
 
+// A due date or alarm whose texts do not read as dates has no iCalendar form;
+// its texts travel in a property of our own so that they come back as they were.
+constexpr char DueTextProperty[] = "X-TIDEMARKPOST-DUE-TEXT";
+constexpr char AlarmTextProperty[] = "X-TIDEMARKPOST-ALARM-TEXT";
+
+icalproperty *xProperty(icalcomponent *c, const char *name)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_X_PROPERTY))
+        if (const char *n = icalproperty_get_x_name(p); n && qstricmp(n, name) == 0)
+            return p;
+    return nullptr;
+}
+
+QString xText(icalcomponent *c, const char *name)
+{
+    icalproperty *p = xProperty(c, name);
+    const char *value = p ? icalproperty_get_x(p) : nullptr;
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+void setXText(icalcomponent *c, const char *name, const QString &text)
+{
+    icalproperty *p = xProperty(c, name);
+    if (text.isEmpty()) {
+        if (p) {
+            icalcomponent_remove_property(c, p);
+            icalproperty_free(p);
+        }
+        return;
+    }
+    if (!p) {
+        p = icalproperty_new_x("");
+        icalproperty_set_x_name(p, name);
+        icalcomponent_add_property(c, p);
+    }
+    icalproperty_set_x(p, text.toUtf8().constData());
+}
+
 // --- Reading the shown fields -------------------------------------------------
 
 QString summary(icalcomponent *todo)
@@ -180,9 +219,14 @@ TaskRow rowOf(icalcomponent *todo)
     row.Caption = TextCodec::encode(TaskText::fromEditor(caption));
     row.Checked = isDone(todo);
     const std::optional<QDate> day = dueDay(todo);
-    RowTexts::SetDueText(row, day ? DateTexts::DateToStr(*day) : QString());
+    RowTexts::SetDueText(row, day ? DateTexts::DateToStr(*day) : xText(todo, DueTextProperty));
     const std::optional<QDateTime> alarm = alarmMoment(todo, shownAlarm(todo));
-    if (alarm) {
+    const QStringList alarmTexts = xText(todo, AlarmTextProperty).split(QLatin1Char('\t'));
+    if (!alarm && alarmTexts.size() == 2 && !alarmTexts.at(0).isEmpty()) {
+        row.SubItems[TaskRow::AlarmDate] = TextCodec::encode(alarmTexts.at(0));
+        row.SubItems[TaskRow::AlarmTime] = TextCodec::encode(alarmTexts.at(1));
+        row.ImageIndex = row.Checked ? TaskRow::BellGrey : TaskRow::BellYellow;
+    } else if (alarm) {
         // As the editor stores an alarm: the local date and clock time.
         RowTexts::SetAlarm(row, alarm->date(), alarm->time());
         row.ImageIndex = row.Checked ? TaskRow::BellGrey : TaskRow::BellYellow;
@@ -333,6 +377,10 @@ WrittenTodo Write(const TaskRow &row, const QByteArray &uid, const QByteArray &k
     // A due text that does not read leaves DUE as it was.
     const bool hasDueText = !row.SubItems.value(TaskRow::Termin).isEmpty();
     const std::optional<QDate> day = RowTexts::DueDate(row);
+    setXText(todo, DueTextProperty, hasDueText && !day ? RowTexts::DueText(row) : QString());
+    const bool alarmReads = !RowTexts::HasAlarm(row) || RowTexts::ReadAlarmMoment(row);
+    setXText(todo, AlarmTextProperty,
+             alarmReads ? QString() : RowTexts::AlarmDateText(row) + QLatin1Char('\t') + RowTexts::AlarmTimeText(row));
     if ((day || !hasDueText) && day != dueDay(todo)) {
         removeAll(todo, ICAL_DUE_PROPERTY);
         if (day) {

@@ -196,6 +196,13 @@ private slots:
             << row("a", false, "", "20.12.2026", "09:00:00")
             << QByteArrayList{"BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:a", "TRIGGER;VALUE=DATE-TIME:20261220T080000Z"}
             << QByteArrayList{};
+        // Texts that read as no date have no iCalendar form and come back as they were.
+        QTest::newRow("due text that does not read")
+            << row("a", false, "32.13.2026", "", "") << QByteArrayList{"X-TIDEMARKPOST-DUE-TEXT:32.13.2026"}
+            << QByteArrayList{"\nDUE"};
+        QTest::newRow("alarm texts that do not read")
+            << row("a", false, "", "zajtra", "ráno") << QByteArrayList{"X-TIDEMARKPOST-ALARM-TEXT:zajtra\tráno"}
+            << QByteArrayList{"VALARM"};
         QTest::newRow("summer alarm") << row("a", false, "", "01.07.2026", "09:00:00")
                                       << QByteArrayList{"TRIGGER;VALUE=DATE-TIME:20260701T070000Z"} << QByteArrayList{};
     }
