@@ -130,6 +130,9 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::ImportDone, u"Calendar", u"ImportDone", u"Zo súboru %1 pridané úlohy: %2, zmenené: %3, preskočené: %4."},
     {T::ImportTooMany, u"Calendar", u"ImportTooMany",
      u"Úlohy zo súboru %1 by sa do zoznamu nezmestili (najviac %2 úloh). Zoznam sa nezmenil."},
+    {T::CmdHelpExport, u"CommandLine", u"HelpExport", u"zapíše zoznam ako súbor iCalendar (.ics); - na štandardný výstup"},
+    {T::CmdHelpImport, u"CommandLine", u"HelpImport", u"pridá a zmení úlohy zo súboru iCalendar (.ics)"},
+    {T::CmdMissingFile, u"CommandLine", u"MissingFile", u"Chýba názov súboru."},
 }};
 
 constexpr bool inOrder()

@@ -51,6 +51,7 @@ enum class TextId {
     CmdNoAnswer, CmdNotRunning, CmdNoDisplay,
     // Calendar: tasks to and from iCalendar files
     PopupExport, PopupImport, CalendarFileFilter, ImportDone, ImportTooMany,
+    CmdHelpExport, CmdHelpImport, CmdMissingFile,
     Count
 };
 
