@@ -199,19 +199,25 @@ private slots:
         QTest::newRow("list Edit") << list << 1 << u"Editovať..."_s << 1 << u"Ctrl+E"_s << true << -1;
         QTest::newRow("list Delete") << list << 2 << u"Vymazať"_s << 2 << u"Del"_s << true << -1;
         QTest::newRow("list separator 1") << list << 3 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list Settings") << list << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
-        QTest::newRow("list separator 2") << list << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list About") << list << 6 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("list End") << list << 7 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
+        QTest::newRow("list Export") << list << 4 << u"Exportovať úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("list Import") << list << 5 << u"Importovať úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("list separator after import") << list << 6 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list Settings") << list << 7 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("list separator 2") << list << 8 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list About") << list << 9 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("list End") << list << 10 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
 
         QTest::newRow("tray New") << tray << 0 << u"Nová..."_s << 0 << QString() << true << -1;
         QTest::newRow("tray Edit") << tray << 1 << u"Editovať..."_s << -1 << QString() << false << -1;
         QTest::newRow("tray Delete") << tray << 2 << u"Vymazať"_s << -1 << QString() << false << -1;
         QTest::newRow("tray separator 1") << tray << 3 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray Settings") << tray << 4 << u"Nastavenie..."_s << 3 << QString() << true << -1;
-        QTest::newRow("tray separator 2") << tray << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray About") << tray << 6 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("tray End") << tray << 7 << u"Koniec"_s << 5 << QString() << true << -1;
+        QTest::newRow("tray Export") << tray << 4 << u"Exportovať úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("tray Import") << tray << 5 << u"Importovať úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("tray separator after import") << tray << 6 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray Settings") << tray << 7 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("tray separator 2") << tray << 8 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray About") << tray << 9 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("tray End") << tray << 10 << u"Koniec"_s << 5 << QString() << true << -1;
     }
 
     void surfaces()
@@ -228,7 +234,8 @@ private slots:
         const QList<QAction *> entries = surface == u"toolbar"_s  ? bar->actions()
                                          : surface == u"list menu"_s ? Form1()->PopupMenu1->actions()
                                                                      : Form1()->PopupMenuTray->actions();
-        QCOMPARE(entries.size(), 8);
+        // The menus hold export and import besides the tool bar's commands.
+        QCOMPARE(entries.size(), surface == u"toolbar"_s ? 8 : 11);
         QAction *a = entries.at(position);
         QCOMPARE(a->isSeparator(), text == u"-"_s);
         QCOMPARE(a->isEnabled(), enabled);
