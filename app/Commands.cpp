@@ -147,9 +147,6 @@ void BuildCommands(TForm1 &f)
             (*surfaces.trayEntries[i])->setEnabled(free && Commands()[i].trayHandler != nullptr);
     });
     BuildUndoEntries(f);
-    f.MenuTrayEdit->setText(TrayEditCaption);
-    f.MenuTrayDel->setText(TrayDelCaption);
-
     // Finding and hiding tasks: the filter's button closes the tool bar
     // (Ctrl+F anywhere in the window), "hide done tasks" has a part of
     // each menu to itself, before the settings.
@@ -169,6 +166,24 @@ void BuildCommands(TForm1 &f)
     }
     QObject::connect(f.PopupMenuTray, &QMenu::aboutToShow, &f,
                      [&f] { f.MenuTrayHideDone->setEnabled(!QApplication::activeModalWidget()); });
+
+    // Export and import: in the list's menu and the tray menu only, before
+    // the settings.
+    f.MenuExport = action(-1, &TForm1::MenuExportClick);
+    f.MenuImport = action(-1, &TForm1::MenuImportClick);
+    f.MenuTrayExport = action(-1, &TForm1::MenuExportClick);
+    f.MenuTrayImport = action(-1, &TForm1::MenuImportClick);
+    f.PopupMenu1->insertActions(f.MenuSet, {f.MenuExport, f.MenuImport});
+    f.PopupMenu1->insertSeparator(f.MenuSet);
+    f.PopupMenuTray->insertActions(f.MenuTraySet, {f.MenuTrayExport, f.MenuTrayImport});
+    f.PopupMenuTray->insertSeparator(f.MenuTraySet);
+    QObject::connect(f.PopupMenuTray, &QMenu::aboutToShow, &f, [&f] {
+        const bool free = !QApplication::activeModalWidget();
+        f.MenuTrayExport->setEnabled(free);
+        f.MenuTrayImport->setEnabled(free);
+    });
+    f.MenuTrayEdit->setText(TrayEditCaption);
+    f.MenuTrayDel->setText(TrayDelCaption);
 
     for (QAction *a : f.ToolBar1->actions()) {
         QWidget *w = f.ToolBar1->widgetForAction(a);
@@ -203,4 +218,8 @@ void ApplyCommandTexts(TForm1 &f, const TextLookup &text)
             findHint, f.ToolButtonFilter->shortcut().toString(QKeySequence::NativeText)));
     f.MenuHideDone->setText(text(TextId::PopupHideDone));
     f.MenuTrayHideDone->setText(text(TextId::PopupHideDone));
+    for (QAction *a : {f.MenuExport, f.MenuTrayExport})
+        a->setText(text(TextId::PopupExport));
+    for (QAction *a : {f.MenuImport, f.MenuTrayImport})
+        a->setText(text(TextId::PopupImport));
 }

@@ -78,6 +78,8 @@ public:
             *ToolButton7 = nullptr, *ToolButton8 = nullptr;
     // The filter's button (Ctrl+F) and the two "hide done tasks" entries.
     QAction *ToolButtonFilter = nullptr, *MenuHideDone = nullptr, *MenuTrayHideDone = nullptr;
+    // The list to and from .ics files, in the list's menu and the tray menu.
+    QAction *MenuExport = nullptr, *MenuImport = nullptr, *MenuTrayExport = nullptr, *MenuTrayImport = nullptr;
 
     Organizer &Core() { return m_core; }
 
@@ -127,6 +129,8 @@ public slots:
     void ListView1DblClick();
     void Timer1Timer();
     void TrayIcon1Click();
+    void MenuExportClick();
+    void MenuImportClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -145,6 +149,9 @@ private:
 
     Organizer &m_core;
     Dialogs m_dialogs;
+    // Where the export and import file dialogs open: the folder last chosen
+    // in either, kept for the run.
+    QString m_calendarFolder;
     DayTimer *Timer1 = nullptr;
     bool m_sessionEnded = false;
     bool m_minimizeToTray = true;

@@ -4,6 +4,7 @@
 // peak is its own. Prints figures; never fails because a figure is high.
 //
 // Usage: bench_hostile_files [megabytes]   (default 100; the size of the big files)
+#include "core/Organizer.h"
 #include "platform/DateTexts.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFile.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -111,6 +113,16 @@ int runCase(const QByteArray &which, const QString &path)
         const IniFile ini(path);
         (void)SettingsFile::ReadSettingsSection(ini);
         (void)ini.ReadInteger(SettingsFile::SectionWindow, SettingsFile::KeyLeft, 0);
+    } else if (which == "ics") {
+        Organizer core(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+        core.KeepNoSchedule();
+        try {
+            const Organizer::ImportCounts counts = core.ImportTasks(path);
+            std::fprintf(stderr, "  (added %d, skipped %d%s)\n", counts.added, counts.skipped,
+                         counts.tooMany ? ", refused: too many" : "");
+        } catch (const Exception &e) {
+            std::fprintf(stderr, "  (refused: %s)\n", e.what());
+        }
     } else if (which == "date") {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
@@ -167,6 +179,29 @@ int main(int argc, char **argv)
     measure("INI file: one section of short keys", "ini", file);
     writeFile(file, "[Settings]\nLanguage=" + QByteArray(1000000, 'x') + '\n');
     measure("INI file: a value of a million characters", "ini", file);
+    // .ics files: read component by component, never as one libical tree.
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n";
+    QByteArray todos = head;
+    todos.reserve(big + 1024);
+    for (int i = 0; todos.size() < big - 4096; ++i)
+        todos += "BEGIN:VTODO\r\nUID:" + QByteArray::number(i) + "\r\nSUMMARY:Task " + QByteArray::number(i)
+            + "\r\nDUE;VALUE=DATE:20261224\r\nDESCRIPTION:" + QByteArray(i < 65000 ? 1500 : 60, 'd') + "\r\nEND:VTODO\r\n";
+    writeFile(file, todos + "END:VCALENDAR\r\n");
+    measure(".ics: VTODOs with long descriptions", "ics", file);
+    todos = head;
+    for (int i = 0; i < 1000000; ++i)
+        todos += "BEGIN:VTODO\r\nUID:" + QByteArray::number(i) + "\r\nSUMMARY:t\r\nEND:VTODO\r\n";
+    writeFile(file, todos + "END:VCALENDAR\r\n");
+    measure(".ics: a million small VTODOs", "ics", file);
+    todos = head;
+    for (int i = 0; i < 1000000; ++i)
+        todos += "BEGIN:VTODO\r\nUID:" + QByteArray::number(i) + "\r\nSUMMARY:t\r\nRRULE:FREQ=DAILY\r\nEND:VTODO\r\n";
+    writeFile(file, todos + "END:VCALENDAR\r\n");
+    measure(".ics: a million repeating VTODOs", "ics", file);
+    writeFile(file, head + "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:t\r\nDESCRIPTION:" + QByteArray(big, 'd')
+                        + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    measure(".ics: one VTODO with a huge DESCRIPTION", "ics", file);
+    todos.clear();
     writeFile(file, repeated("17.12.2026 ", 1 << 20));
     measure("date text of a megabyte", "date", file);
     return 0;

@@ -207,6 +207,34 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
         }
         break;
     }
+    case Command::Export:
+        if (request.file == u"-"_s) {
+            reply.out = QString::fromUtf8(core.CalendarText());
+            break;
+        }
+        try {
+            core.ExportTasks(request.file);
+        } catch (const Exception &e) {
+            return CommandReply::Error(ExitCode::FileError, text(TextId::CmdCannotWrite).arg(request.file, e.message()));
+        }
+        break;
+    case Command::Import: {
+        Organizer::ImportCounts counts;
+        try {
+            counts = core.ImportTasks(request.file);
+        } catch (const ECalendarError &e) {
+            return CommandReply::Error(ExitCode::BadValue, e.message());
+        } catch (const Exception &e) {
+            return CommandReply::Error(ExitCode::FileError, text(TextId::CmdCannotRead).arg(request.file, e.message()));
+        }
+        if (counts.tooMany)
+            return CommandReply::Error(ExitCode::BadValue, text(TextId::ImportTooMany)
+                                                               .arg(request.file, QString::number(TaskFile::MaxRows)));
+        reply.out = text(TextId::ImportDone).arg(request.file, QString::number(counts.added),
+                                                 QString::number(counts.updated), QString::number(counts.skipped))
+            + u'\n';
+        break;
+    }
     case Command::Show:
         reply.then = CommandReply::Then::Show;
         break;

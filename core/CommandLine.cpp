@@ -295,6 +295,17 @@ Result Parse(const QStringList &arguments, const QDateTime &now, const TextLooku
         }
         break;
     }
+    case Command::Export:
+    case Command::Import:
+        if (words.size() < 2)
+            return usage(text(TextId::CmdMissingFile));
+        if (words.size() > 2)
+            return usage(text(TextId::CmdExtraArgument).arg(quoted(words.at(2))));
+        // Resolved here, in the folder the command is given in: the running
+        // copy works in another.
+        r.file = r.command == Command::Export && words.at(1) == u"-"_s ? words.at(1)
+                                                                        : QFileInfo(words.at(1)).absoluteFilePath();
+        break;
     case Command::Show:
     case Command::Quit:
         if (words.size() > 1)
@@ -319,6 +330,8 @@ QString HelpText(const QString &program, const TextLookup &text)
     out += helpLine(u"delete N"_s, text(TextId::CmdHelpDelete));
     out += helpLine(u"show"_s, text(TextId::CmdHelpShow));
     out += helpLine(u"quit"_s, text(TextId::CmdHelpQuit));
+    out += helpLine(u"export FILE|-"_s, text(TextId::CmdHelpExport));
+    out += helpLine(u"import FILE"_s, text(TextId::CmdHelpImport));
     out += u'\n' + text(TextId::CmdHelpOptions) + u'\n';
     out += helpLine(u"--due DATE"_s, text(TextId::CmdHelpDue));
     out += helpLine(u"--alarm DATE TIME"_s, text(TextId::CmdHelpAlarm));

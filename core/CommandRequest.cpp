@@ -1,4 +1,5 @@
 #include "core/CommandRequest.h"
+#include <QDir>
 #include "platform/TextCodec.h"
 #include "tasks/TaskFile.h"
 #include <QJsonDocument>
@@ -16,7 +17,7 @@ namespace {
 using Command = CommandRequest::Command;
 using Filter = CommandRequest::Filter;
 
-constexpr std::array<std::pair<Command, QStringView>, 7> Words{{
+constexpr std::array<std::pair<Command, QStringView>, 9> Words{{
     {Command::Add, u"add"},
     {Command::List, u"list"},
     {Command::Done, u"done"},
@@ -24,6 +25,8 @@ constexpr std::array<std::pair<Command, QStringView>, 7> Words{{
     {Command::Delete, u"delete"},
     {Command::Show, u"show"},
     {Command::Quit, u"quit"},
+    {Command::Export, u"export"},
+    {Command::Import, u"import"},
 }};
 
 constexpr std::array<std::pair<Filter, QStringView>, 4> FilterWords{{
@@ -89,7 +92,7 @@ QString unknownKey(const QJsonObject &o, const QSet<QString> &known)
 std::optional<CommandRequest> requestFrom(const QJsonObject &o, QString &problem)
 {
     static const QSet<QString> known{u"command"_s, u"text"_s, u"due"_s, u"alarm"_s, u"filter"_s, u"json"_s,
-                                     u"number"_s, u"expectText"_s};
+                                     u"number"_s, u"expectText"_s, u"file"_s};
     if (const QString key = unknownKey(o, known); !key.isEmpty()) {
         problem = QStringLiteral("unknown key \"%1\"").arg(key);
         return std::nullopt;
@@ -112,7 +115,7 @@ std::optional<CommandRequest> requestFrom(const QJsonObject &o, QString &problem
         into = v.toString();
         return true;
     };
-    if (!string(u"text", r.text))
+    if (!string(u"text", r.text) || !string(u"file", r.file))
         return std::nullopt;
     if (o.contains(u"expectText")) {
         QString expect;
@@ -256,6 +259,13 @@ QString CommandRequest::problem() const
         return QStringLiteral("an expected text for a command that takes no task number");
     if (expectText && TextCodec::encode(*expectText).size() > TaskFile::MaxTextBytes)
         return QStringLiteral("an expected text longer than any task's");
+    const bool takesFile = command == Command::Export || command == Command::Import;
+    if (takesFile && file.isEmpty())
+        return QStringLiteral("no file");
+    if (!takesFile && !file.isEmpty())
+        return QStringLiteral("a file for a command that takes none");
+    if (takesFile && !(command == Command::Export && file == QLatin1String("-")) && !QDir::isAbsolutePath(file))
+        return QStringLiteral("a file that is not an absolute path");
     return {};
 }
 
@@ -281,6 +291,8 @@ QByteArray EncodeRequest(const CommandRequest &r)
         o.insert(u"number", r.number);
     if (r.expectText)
         o.insert(u"expectText", *r.expectText);
+    if (!r.file.isEmpty())
+        o.insert(u"file", r.file);
     return message(RequestName, o);
 }
 

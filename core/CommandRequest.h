@@ -20,14 +20,15 @@
 // them apart from the first bytes (IsCommandHeader). Request body, every key
 // optional but "command":
 //
-//     {"command": "add" | "list" | "done" | "undone" | "delete" | "show" | "quit",
+//     {"command": "add" | "list" | "done" | "undone" | "delete" | "show" | "quit" | "export" | "import",
 //      "text": string,            add: the task text as stored
 //      "due": "2026-12-20",       add
 //      "alarm": "2026-12-20T17:00:00",   add: local date and clock time, unresolved
 //      "filter": "open" | "done" | "overdue" | "today",   list
 //      "json": true,              list
 //      "number": 3,               done, undone, delete (1-based)
-//      "expectText": string}      done, undone, delete: the --text guard
+//      "expectText": string,      done, undone, delete: the --text guard
+//      "file": string}            export, import: the absolute path, or "-" (export)
 //
 // Reply body: {"exit": 0..4, "out": string, "err": string, "then": "show" |
 // "quit" | absent}. "out" goes to standard output as UTF-8 exactly as it
@@ -56,6 +57,8 @@ struct CommandRequest {
         Add, List, Done, Undone, Delete,
         Show,      // the running copy comes forward
         Quit,      // the running copy ends, writing its files as at logout
+        Export,    // the list as an .ics file, or on standard output
+        Import,    // an .ics file into the list
     };
     enum class Filter { All, Open, Done, Overdue, Today };
 
@@ -76,6 +79,9 @@ struct CommandRequest {
     // Done, Undone, Delete: refuse unless the task's text, line breaks as
     // "\n" (as `list --json` gives it), is exactly this.
     std::optional<QString> expectText;
+    // Export, Import: the .ics file's absolute path (resolved where the
+    // command was given); Export also takes "-", standard output.
+    QString file;
 
     bool operator==(const CommandRequest &) const = default;
 

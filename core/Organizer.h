@@ -132,6 +132,26 @@ public:
     // The task with this UID, or NoTask.
     TaskId TaskByUid(const QByteArray &uid) const;
 
+    // --- iCalendar files -----------------------------------------------------
+    // The list as one VCALENDAR with a VTODO per task, in list order; each
+    // task keeps the VTODO written for it.
+    QByteArray CalendarText();
+    // Writes CalendarText to `path` durably, as the data file is written.
+    // Raises EFCreateError or EWriteError naming the file.
+    void ExportTasks(const QString &path);
+    struct ImportCounts {
+        int added = 0;
+        int updated = 0;
+        int skipped = 0;     // repeating tasks, texts too long, other components
+        bool tooMany = false; // refused whole: the list would pass its row limit
+    };
+    // A VTODO whose UID no task has is added, one whose UID is a task's
+    // updates the fields that differ; nothing changes when the list would
+    // pass its limit. Raises EFOpenError when the file cannot be read and
+    // ECalendarError when it is not iCalendar, both naming the file.
+    ImportCounts ImportTasks(const QString &path);
+    ImportCounts ImportCalendar(QByteArrayView bytes, const QString &file);
+
     // --- Alarms -------------------------------------------------------------
     // The alarm came due and was answered: confirm clears it; snooze moves
     // it to `moment` and rebuilds the schedule. False when the task is no

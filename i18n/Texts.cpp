@@ -134,6 +134,15 @@ constexpr std::array<TextEntry, std::size_t(TextId::Count)> Table{{
     {T::PopupHideDone, u"MainDialog", u"PopupHideDone", u"Skryť hotové úlohy"},
     {T::UidFileKept, u"Message", u"UidFileKept",
      u"Súbor %1, v ktorom program uchováva identifikátory úloh pre kalendárové programy, sa nedal prečítať celý. Jeho pôvodný obsah je uložený ako %2. Žiadna úloha sa nestratila; úlohy, ktorých identifikátor sa nedal obnoviť, dostali nové."},
+    {T::PopupExport, u"Calendar", u"PopupExport", u"Exportovať úlohy..."},
+    {T::PopupImport, u"Calendar", u"PopupImport", u"Importovať úlohy..."},
+    {T::CalendarFileFilter, u"Calendar", u"FileFilter", u"Súbory iCalendar (*.ics);;Všetky súbory (*)"},
+    {T::ImportDone, u"Calendar", u"ImportDone", u"Zo súboru %1 pridané úlohy: %2, zmenené: %3, preskočené: %4."},
+    {T::ImportTooMany, u"Calendar", u"ImportTooMany",
+     u"Úlohy zo súboru %1 by sa do zoznamu nezmestili (najviac %2 úloh). Zoznam sa nezmenil."},
+    {T::CmdHelpExport, u"CommandLine", u"HelpExport", u"zapíše zoznam ako súbor iCalendar (.ics); - na štandardný výstup"},
+    {T::CmdHelpImport, u"CommandLine", u"HelpImport", u"pridá a zmení úlohy zo súboru iCalendar (.ics)"},
+    {T::CmdMissingFile, u"CommandLine", u"MissingFile", u"Chýba názov súboru."},
 }};
 
 constexpr bool inOrder()

@@ -58,6 +58,9 @@ enum class TextId {
     ToolButtonFilterHint, FilterFieldName, PopupHideDone,
     // Message: the side file of the tasks' UIDs a save had to keep aside
     UidFileKept,
+    // Calendar: tasks to and from iCalendar files
+    PopupExport, PopupImport, CalendarFileFilter, ImportDone, ImportTooMany,
+    CmdHelpExport, CmdHelpImport, CmdMissingFile,
     Count
 };
 

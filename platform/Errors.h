@@ -32,6 +32,7 @@ TIDE_ERROR_KIND(EAutostartError, Exception)    // "Unable to write to %s": the s
 TIDE_ERROR_KIND(EConvertError, Exception)      // a text that is no date, time or number
 TIDE_ERROR_KIND(ERangeError, Exception)        // data the file format cannot hold
 TIDE_ERROR_KIND(EWaveFileError, Exception)     // an alarm sound played as the default alarm; logged only
+TIDE_ERROR_KIND(ECalendarError, Exception)     // "%s is not an iCalendar file: %s"
 
 // The silent abort: ends an operation and is never logged or shown.
 TIDE_ERROR_KIND(EAbort, Exception)
@@ -44,6 +45,10 @@ inline QString cannotOpen(const QString &path) { return QStringLiteral("Cannot o
 inline QString cannotCreate(const QString &path) { return QStringLiteral("Cannot create file %1").arg(path); }
 inline QString cannotWrite(const QString &path) { return QStringLiteral("Cannot write file %1").arg(path); }
 inline QString unableToWrite(const QString &path) { return QStringLiteral("Unable to write to %1").arg(path); }
+inline QString notCalendar(const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1 is not an iCalendar file: %2").arg(path, reason);
+}
 inline QString soundFellBack(const QString &path, const QString &reason)
 {
     return QStringLiteral("Cannot play sound file %1, so the default alarm sound played: %2").arg(path, reason);

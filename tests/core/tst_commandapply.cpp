@@ -347,6 +347,54 @@ private slots:
         listWithNumber.number = 1;
         QTest::newRow("list with a number") << listWithNumber;
         QTest::newRow("alarm without a time") << add(u"x"_s, {}, QDate(2026, 12, 20));
+        CommandRequest importNoFile{Command::Import};
+        QTest::newRow("import without a file") << importNoFile;
+        CommandRequest importRelative{Command::Import};
+        importRelative.file = u"a.ics"_s;
+        QTest::newRow("import of a relative file") << importRelative;
+        CommandRequest importStdin{Command::Import};
+        importStdin.file = u"-"_s;
+        QTest::newRow("import from standard input") << importStdin;
+        CommandRequest listWithFile{Command::List};
+        listWithFile.file = u"/tmp/a.ics"_s;
+        QTest::newRow("list with a file") << listWithFile;
+    }
+
+    // Export to a file and to standard output, import on the files with no
+    // copy running: the same rows in another folder.
+    void exportAndImport()
+    {
+        useRows(sixTasks());
+        CommandRequest toOut{Command::Export};
+        toOut.file = u"-"_s;
+        const CommandReply printed = apply(toOut);
+        QCOMPARE(printed.exitCode, ExitCode::Done);
+        QVERIFY(printed.out.startsWith(u"BEGIN:VCALENDAR\r\n"_s));
+        QCOMPARE(printed.out.count(u"BEGIN:VTODO"_s), 6);
+
+        CommandRequest toFile{Command::Export};
+        toFile.file = folder() + u"úlohy.ics"_s;
+        QCOMPARE(apply(toFile), CommandReply{});
+        QCOMPARE(QString::fromUtf8(TestSupport::readFile(toFile.file)), printed.out);
+
+        QTemporaryDir other;
+        CommandRequest in{Command::Import};
+        in.file = toFile.file;
+        const CommandReply imported = CommandApply::ApplyToFiles(other.path() + u'/', in, Noon);
+        QCOMPARE(imported.exitCode, ExitCode::Done);
+        QCOMPARE(imported.out, u"Zo súboru %1 pridané úlohy: 6, zmenené: 0, preskočené: 0.\n"_s.arg(in.file));
+        TaskModel model;
+        QCOMPARE(TaskFile::Load(model, other.path() + u'/' + TaskFile::FileName), TaskFile::LoadResult::Loaded);
+        QCOMPARE(model.rows(), m_core->Tasks().rows());
+
+        // Not iCalendar: a bad value naming the file; a missing file: a file error.
+        in.file = dataFile();
+        QCOMPARE(apply(in).exitCode, ExitCode::BadValue);
+        QVERIFY2(apply(in).err.startsWith(dataFile() + u" is not an iCalendar file"_s), qPrintable(apply(in).err));
+        in.file = folder() + u"none.ics"_s;
+        QCOMPARE(apply(in).exitCode, ExitCode::FileError);
+        toFile.file = folder() + u"no/such/folder.ics"_s;
+        QCOMPARE(apply(toFile).exitCode, ExitCode::FileError);
     }
 
     void requestsTheCommandLineCannotGive()

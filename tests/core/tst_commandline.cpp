@@ -140,6 +140,19 @@ private slots:
         QTest::newRow("delete 007") << QStringList{u"delete"_s, u"007"_s} << Noon << byNumber(Command::Delete, 7);
         QTest::newRow("show") << QStringList{u"show"_s} << Noon << req(Command::Show);
         QTest::newRow("quit") << QStringList{u"quit"_s} << Noon << req(Command::Quit);
+        // A relative file is resolved where the command is given: the
+        // running copy that carries it out works in another folder.
+        const auto withFile = [](Command c, const QString &file) {
+            CommandRequest r{c};
+            r.file = file;
+            return r;
+        };
+        QTest::newRow("export, relative") << QStringList{u"export"_s, u"a.ics"_s} << Noon
+                                          << withFile(Command::Export, QDir::current().absoluteFilePath(u"a.ics"_s));
+        QTest::newRow("export to standard output") << QStringList{u"export"_s, u"-"_s} << Noon
+                                                   << withFile(Command::Export, u"-"_s);
+        QTest::newRow("import, absolute") << QStringList{u"import"_s, u"/tmp/../tmp/ú.ics"_s} << Noon
+                                          << withFile(Command::Import, u"/tmp/ú.ics"_s);
     }
 
     void understood()
@@ -169,6 +182,9 @@ private slots:
         QTest::newRow("a number like an option") << QStringList{u"done"_s, u"-1"_s} << usage << u"-1"_s;
         QTest::newRow("option without command") << QStringList{u"--json"_s} << usage << u"Chýba príkaz"_s;
         QTest::newRow("no text") << QStringList{u"add"_s} << usage << u"text"_s;
+        QTest::newRow("export, no file") << QStringList{u"export"_s} << usage << u"Chýba názov súboru."_s;
+        QTest::newRow("import, two files") << QStringList{u"import"_s, u"a"_s, u"b"_s} << usage << u"\"b\""_s;
+        QTest::newRow("import from standard input") << QStringList{u"import"_s, u"--json"_s, u"a"_s} << usage << u"--json"_s;
         QTest::newRow("no value") << QStringList{u"add"_s, u"x"_s, u"--due"_s} << usage << u"--due"_s;
         QTest::newRow("option twice") << QStringList{u"list"_s, u"--json"_s, u"--json"_s} << usage << u"--json"_s;
         QTest::newRow("due twice") << QStringList{u"add"_s, u"x"_s, u"--due"_s, u"2026-12-20"_s, u"--due"_s,

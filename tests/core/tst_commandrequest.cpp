@@ -77,6 +77,14 @@ private slots:
         QTest::newRow("undone --text") << undone;
         QTest::newRow("show") << request(Command::Show);
         QTest::newRow("quit") << request(Command::Quit);
+        CommandRequest exported = request(Command::Export);
+        exported.file = u"/tmp/úlohy.ics"_s;
+        QTest::newRow("export") << exported;
+        exported.file = u"-"_s;
+        QTest::newRow("export to standard output") << exported;
+        CommandRequest imported = request(Command::Import);
+        imported.file = u"/tmp/úlohy.ics"_s;
+        QTest::newRow("import") << imported;
     }
 
     void requestRoundTrip()

@@ -81,8 +81,10 @@ while IFS='|' read -r line offered; do
   got=$(complete_words tidemarkpost "${words[@]}") || fail "the completion does not load"
   [ "$got" = "$offered" ] || fail "completing 'tidemarkpost $line' offers '$got', not '$offered'"
 done <<'CASES'
- |add list done undone delete show quit
+ |add list done undone delete show quit export import
 d|done delete
+im|import
+export --|
 -|--help --version
 add Call the bank --|--due --alarm
 add Call the bank --due 2026-12-20 --|--alarm

@@ -209,10 +209,13 @@ private slots:
         QTest::newRow("list separator 1") << list << 5 << u"-"_s << -1 << QString() << true << -1;
         QTest::newRow("list Hide done") << list << 6 << u"Skryť hotové úlohy"_s << -1 << QString() << true << -1;
         QTest::newRow("list separator 2") << list << 7 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list Settings") << list << 8 << u"Nastavenie..."_s << 3 << QString() << true << -1;
-        QTest::newRow("list separator 3") << list << 9 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("list About") << list << 10 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("list End") << list << 11 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
+        QTest::newRow("list Export") << list << 8 << u"Exportovať úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("list Import") << list << 9 << u"Importovať úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("list separator after import") << list << 10 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list Settings") << list << 11 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("list separator 3") << list << 12 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("list About") << list << 13 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("list End") << list << 14 << u"Koniec"_s << 5 << u"Alt+F4"_s << true << -1;
 
         QTest::newRow("tray New") << tray << 0 << u"Nová..."_s << 0 << QString() << true << -1;
         QTest::newRow("tray Edit") << tray << 1 << u"Editovať..."_s << -1 << QString() << false << -1;
@@ -220,10 +223,13 @@ private slots:
         QTest::newRow("tray separator 1") << tray << 3 << u"-"_s << -1 << QString() << true << -1;
         QTest::newRow("tray Hide done") << tray << 4 << u"Skryť hotové úlohy"_s << -1 << QString() << true << -1;
         QTest::newRow("tray separator 2") << tray << 5 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray Settings") << tray << 6 << u"Nastavenie..."_s << 3 << QString() << true << -1;
-        QTest::newRow("tray separator 3") << tray << 7 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray About") << tray << 8 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("tray End") << tray << 9 << u"Koniec"_s << 5 << QString() << true << -1;
+        QTest::newRow("tray Export") << tray << 6 << u"Exportovať úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("tray Import") << tray << 7 << u"Importovať úlohy..."_s << -1 << QString() << true << -1;
+        QTest::newRow("tray separator after import") << tray << 8 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray Settings") << tray << 9 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("tray separator 3") << tray << 10 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray About") << tray << 11 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("tray End") << tray << 12 << u"Koniec"_s << 5 << QString() << true << -1;
     }
 
     void surfaces()
@@ -240,7 +246,7 @@ private slots:
         const QList<QAction *> entries = surface == u"toolbar"_s  ? bar->actions()
                                          : surface == u"list menu"_s ? Form1()->PopupMenu1->actions()
                                                                      : Form1()->PopupMenuTray->actions();
-        QCOMPARE(entries.size(), surface == u"list menu"_s ? 12 : 10);
+        QCOMPARE(entries.size(), surface == u"toolbar"_s ? 10 : surface == u"list menu"_s ? 15 : 13);
         QAction *a = entries.at(position);
         QCOMPARE(a->isSeparator(), text == u"-"_s);
         if (a != Form1()->MenuUndo && a != Form1()->MenuClearDone)

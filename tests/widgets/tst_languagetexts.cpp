@@ -116,6 +116,10 @@ QList<Target> targets()
         {T::FilterFieldName, "FilterEdit name", [] { return Form1()->FilterEdit->accessibleName(); }},
         {T::PopupHideDone, "MenuHideDone", [] { return Form1()->MenuHideDone->text(); }},
         {T::PopupHideDone, "MenuTrayHideDone", [] { return Form1()->MenuTrayHideDone->text(); }},
+        {T::PopupExport, "MenuExport", [] { return Form1()->MenuExport->text(); }},
+        {T::PopupExport, "MenuTrayExport", [] { return Form1()->MenuTrayExport->text(); }},
+        {T::PopupImport, "MenuImport", [] { return Form1()->MenuImport->text(); }},
+        {T::PopupImport, "MenuTrayImport", [] { return Form1()->MenuTrayImport->text(); }},
     };
 }
 
@@ -129,6 +133,8 @@ bool isMessageText(TextId id)
         T::NewTitle, T::EditTitle, T::Error, T::NonSelectTask, T::ExitApp,
         T::DataFileMerged, T::DataFileKept, T::UnreadableDates, T::TaskGone, T::TaskGoneAdded,
         T::ClearDoneQuestion, T::UidFileKept,
+        // the file dialogs' filter and the import's messages
+        T::CalendarFileFilter, T::ImportDone, T::ImportTooMany,
     };
     // The command line's texts are said in a terminal, not by a window.
     return messages.contains(id) || Texts::Entry(id).section == u"CommandLine";
