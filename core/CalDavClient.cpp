@@ -234,6 +234,17 @@ void CalDavClient::propfindFollowing(const QUrl &url, const QByteArray &body, in
     });
 }
 
+namespace {
+
+const QByteArray &homeQuery()
+{
+    static const QByteArray body =
+        CalDavXml::propfind({CalDavXml::Prop::CurrentUserPrincipal, CalDavXml::Prop::CalendarHomeSet});
+    return body;
+}
+
+}  // namespace
+
 void CalDavClient::discover(const QUrl &server, std::function<void(const CalDavDiscovery &)> done)
 {
     const QString path = server.path();
@@ -241,10 +252,9 @@ void CalDavClient::discover(const QUrl &server, std::function<void(const CalDavD
         discoverHome(server, done);
         return;
     }
-    const QByteArray body = CalDavXml::propfind({CalDavXml::Prop::CurrentUserPrincipal});
     QUrl wellKnown = server;
     wellKnown.setPath(QStringLiteral("/.well-known/caldav"));
-    propfindFollowing(wellKnown, body, kMaxRedirects, [this, server, done](const Answer &a) {
+    propfindFollowing(wellKnown, homeQuery(), kMaxRedirects, [this, server, done](const Answer &a) {
         using K = CalDavStatus;
         const K::Kind k = a.status.kind;
         if (k == K::Offline || k == K::Timeout || k == K::Unauthorized || k == K::Certificate || k == K::InsecureAddress) {
@@ -253,62 +263,67 @@ void CalDavClient::discover(const QUrl &server, std::function<void(const CalDavD
             done(failed);
             return;
         }
-        // Servers without the well-known address answer on the one given.
-        discoverHome(k == K::Ok && a.status.httpStatus == 207 ? a.url : server, done);
+        if (k == K::Ok && a.status.httpStatus == 207)
+            homeFromAnswer(a, done);
+        else  // servers without the well-known address answer on the one given
+            discoverHome(server, done);
     });
 }
 
 void CalDavClient::discoverHome(const QUrl &start, std::function<void(const CalDavDiscovery &)> done)
 {
-    const QByteArray body = CalDavXml::propfind({CalDavXml::Prop::CurrentUserPrincipal, CalDavXml::Prop::CalendarHomeSet});
-    propfindFollowing(start, body, kMaxRedirects, [this, body, done](const Answer &a) {
-        CalDavDiscovery found;
-        CalDavXml::Multistatus ms;
-        QString reason;
-        if (!a.status.ok() || a.status.httpStatus != 207) {
-            found.status = a.status.ok() ? failure(CalDavStatus::BadResponse, a.status.message + QStringLiteral(": not a CalDAV server"), a.status.httpStatus)
-                                         : a.status;
+    propfindFollowing(start, homeQuery(), kMaxRedirects, [this, done](const Answer &a) { homeFromAnswer(a, done); });
+}
+
+void CalDavClient::homeFromAnswer(const Answer &a, std::function<void(const CalDavDiscovery &)> done)
+{
+    const QByteArray &body = homeQuery();
+    CalDavDiscovery found;
+    CalDavXml::Multistatus ms;
+    QString reason;
+    if (!a.status.ok() || a.status.httpStatus != 207) {
+        found.status = a.status.ok() ? failure(CalDavStatus::BadResponse, a.status.message + QStringLiteral(": not a CalDAV server"), a.status.httpStatus)
+                                     : a.status;
+        done(found);
+        return;
+    }
+    if (!CalDavXml::parseMultistatus(a.body, &ms, &reason)) {
+        found.status = failure(CalDavStatus::BadResponse, a.status.message + QStringLiteral(": ") + reason, a.status.httpStatus);
+        done(found);
+        return;
+    }
+    QString principal, home;
+    for (const auto &r : ms.responses) {
+        if (principal.isEmpty()) principal = r.currentUserPrincipal;
+        if (home.isEmpty()) home = r.calendarHomeSet;
+    }
+    if (!home.isEmpty()) {
+        found.principal = principal.isEmpty() ? QUrl() : resolveHref(a.url, principal);
+        found.home = resolveHref(a.url, home);
+        discoverLists(found, done);
+        return;
+    }
+    if (principal.isEmpty()) {
+        // No principal named: the address given is taken as the home.
+        found.home = a.url;
+        discoverLists(found, done);
+        return;
+    }
+    found.principal = resolveHref(a.url, principal);
+    propfindFollowing(found.principal, body, kMaxRedirects, [this, found, done](const Answer &p) mutable {
+        CalDavXml::Multistatus pms;
+        QString why;
+        if (!p.status.ok() || p.status.httpStatus != 207 || !CalDavXml::parseMultistatus(p.body, &pms, &why)) {
+            found.status = p.status.ok() ? failure(CalDavStatus::BadResponse, p.status.message + QStringLiteral(": ") + why, p.status.httpStatus)
+                                         : p.status;
             done(found);
             return;
         }
-        if (!CalDavXml::parseMultistatus(a.body, &ms, &reason)) {
-            found.status = failure(CalDavStatus::BadResponse, a.status.message + QStringLiteral(": ") + reason, a.status.httpStatus);
-            done(found);
-            return;
-        }
-        QString principal, home;
-        for (const auto &r : ms.responses) {
-            if (principal.isEmpty()) principal = r.currentUserPrincipal;
+        QString home;
+        for (const auto &r : pms.responses)
             if (home.isEmpty()) home = r.calendarHomeSet;
-        }
-        if (!home.isEmpty()) {
-            found.principal = principal.isEmpty() ? QUrl() : resolveHref(a.url, principal);
-            found.home = resolveHref(a.url, home);
-            discoverLists(found, done);
-            return;
-        }
-        if (principal.isEmpty()) {
-            // No principal named: the address given is taken as the home.
-            found.home = a.url;
-            discoverLists(found, done);
-            return;
-        }
-        found.principal = resolveHref(a.url, principal);
-        propfindFollowing(found.principal, body, kMaxRedirects, [this, found, done](const Answer &p) mutable {
-            CalDavXml::Multistatus pms;
-            QString why;
-            if (!p.status.ok() || p.status.httpStatus != 207 || !CalDavXml::parseMultistatus(p.body, &pms, &why)) {
-                found.status = p.status.ok() ? failure(CalDavStatus::BadResponse, p.status.message + QStringLiteral(": ") + why, p.status.httpStatus)
-                                             : p.status;
-                done(found);
-                return;
-            }
-            QString home;
-            for (const auto &r : pms.responses)
-                if (home.isEmpty()) home = r.calendarHomeSet;
-            found.home = home.isEmpty() ? found.principal : resolveHref(p.url, home);
-            discoverLists(found, done);
-        });
+        found.home = home.isEmpty() ? found.principal : resolveHref(p.url, home);
+        discoverLists(found, done);
     });
 }
 

@@ -162,6 +162,7 @@ private:
     void finish(QNetworkReply *reply, const QByteArray &method, AnswerFn done);
     void propfindFollowing(const QUrl &url, const QByteArray &body, int hopsLeft, AnswerFn done);
     void discoverHome(const QUrl &start, std::function<void(const CalDavDiscovery &)> done);
+    void homeFromAnswer(const Answer &a, std::function<void(const CalDavDiscovery &)> done);
     void discoverLists(CalDavDiscovery found, std::function<void(const CalDavDiscovery &)> done);
     void syncPage(const QUrl &collection, const QString &token, bool tokenGiven, int pagesLeft,
                   std::shared_ptr<CalDavChanges> sofar, std::function<void(const CalDavChanges &)> done);

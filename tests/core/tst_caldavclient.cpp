@@ -145,6 +145,9 @@ private slots:
     void plainHttpOnlyToThisMachine_data();
     void plainHttpOnlyToThisMachine();
     void timeout();
+    void unreachable();
+    void discoveryRedirects_data();
+    void discoveryRedirects();
 
 private:
     void servers()
@@ -527,6 +530,58 @@ void TestCalDavClient::timeout()
     auto state = await<CalDavCollectionState>([&](auto done) { client.collectionState(fake.url(), done); });
     QCOMPARE(state.status.kind, CalDavStatus::Timeout);
     QCOMPARE(fake.requests.size(), 1);
+}
+
+void TestCalDavClient::unreachable()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    CalDavClient client;
+    auto found = await<CalDavDiscovery>([&](auto done) {
+        client.discover(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), done);
+    });
+    QCOMPARE(found.status.kind, CalDavStatus::Offline);
+    QCOMPARE(found.status.httpStatus, 0);
+}
+
+void TestCalDavClient::discoveryRedirects_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("requests");  // reaching the fake server
+    // Followed on this machine: the principal then the home.
+    QTest::newRow("same server") << QByteArray("/dav/") << int(CalDavStatus::Ok) << 3;
+    // Never followed to plain http elsewhere, not even to ask.
+    QTest::newRow("plain http elsewhere") << QByteArray("http://192.168.1.10/dav/") << int(CalDavStatus::InsecureAddress) << 1;
+}
+
+void TestCalDavClient::discoveryRedirects()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(int, kind);
+    QFETCH(int, requests);
+    FakeHttp fake;
+    fake.answers.append({http("301 Moved Permanently", "Location: " + location + "\r\n", "")});
+    fake.answers.append({http("207 Multi-Status", "", multistatus(
+        "<d:response><d:href>/dav/</d:href><d:propstat><d:prop><c:calendar-home-set xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+        "<d:href>/dav/home/</d:href></c:calendar-home-set></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"))});
+    fake.answers.append({http("207 Multi-Status", "", multistatus(
+        "<d:response><d:href>/dav/home/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype></d:prop>"
+        "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"))});
+    CalDavClient client;
+    auto found = await<CalDavDiscovery>([&](auto done) { client.discover(fake.url(QStringLiteral("/")), done); });
+    QCOMPARE(int(found.status.kind), kind);
+    QCOMPARE(fake.requests.size(), requests);
+    QVERIFY(fake.requests.first().startsWith("PROPFIND /.well-known/caldav HTTP/1.1"));
+    if (kind == CalDavStatus::Ok) {
+        QVERIFY(fake.requests.at(1).startsWith("PROPFIND /dav/ HTTP/1.1"));
+        QCOMPARE(found.home, fake.url(QStringLiteral("/dav/home/")));
+        QVERIFY(found.taskLists.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCalDavClient)
