@@ -187,6 +187,17 @@ void CalDavClient::finish(QNetworkReply *reply, const QByteArray &method, Answer
     }
 
     a.body = reply->readAll();
+    // Qt does not always report a connection dropped before the announced
+    // length; without a content coding the length is the body's own.
+    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if ((coding.isEmpty() || coding == "identity") && announced.isValid() && a.body.size() < announced.toLongLong()) {
+        a.status = failure(CalDavStatus::BadResponse,
+                           at + QStringLiteral(": answer cut short at %1 of %2 bytes").arg(a.body.size()).arg(announced.toLongLong()), http);
+        a.body.clear();
+        done(a);
+        return;
+    }
     a.etag = reply->rawHeader("ETag");
     if (reply->hasRawHeader("Location"))
         a.location = a.url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));

@@ -401,7 +401,11 @@ void TestCalDavClient::faults_data()
     QTest::newRow("200 not 207") << http("200 OK", "", ok207) << false << int(CalDavStatus::BadResponse) << -1;
     QByteArray cut = http("207 Multi-Status", "", ok207 + QByteArray(2000, ' '));
     cut.chop(1500);
+    // Cut in the padding the XML is still whole: only the length shows it.
     QTest::newRow("body cut short") << cut << true << int(CalDavStatus::BadResponse) << -1;
+    QByteArray cutXml = http("207 Multi-Status", "", ok207);
+    cutXml.chop(40);
+    QTest::newRow("XML cut short") << cutXml << true << int(CalDavStatus::BadResponse) << -1;
     QTest::newRow("too large") << http("207 Multi-Status", "", ok207 + QByteArray(20000, ' ')) << false
                                << int(CalDavStatus::TooLarge) << -1;
     QTest::newRow("too large, no length") << "HTTP/1.1 207 Multi-Status\r\nConnection: close\r\n\r\n" + ok207 + QByteArray(20000, ' ')
