@@ -499,7 +499,7 @@ void CalDavClient::fetchBatch(const QUrl &collection, QList<QUrl> rest, std::sha
     rest = rest.mid(batch.size());
     QStringList hrefs;
     for (const QUrl &u : batch)
-        hrefs.append(QString::fromLatin1(u.path(QUrl::FullyEncoded).toLatin1()));
+        hrefs.append(u.path(QUrl::FullyEncoded));
     send("REPORT", collection, CalDavXml::multiget(hrefs), kXml, "1", {},
          [this, collection, rest, batch, sofar, done](const Answer &a) {
         CalDavXml::Multistatus ms;

@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -146,6 +149,7 @@ private slots:
     void plainHttpOnlyToThisMachine();
     void timeout();
     void unreachable();
+    void untrustedCertificate();
     void discoveryRedirects_data();
     void discoveryRedirects();
 
@@ -550,6 +554,33 @@ void TestCalDavClient::unreachable()
     });
     QCOMPARE(found.status.kind, CalDavStatus::Offline);
     QCOMPARE(found.status.httpStatus, 0);
+}
+
+void TestCalDavClient::untrustedCertificate()
+{
+    // A self-signed certificate: a TLS error that must never be waved through.
+    QFile certFile(QStringLiteral(TIDE_FIXTURES "/caldav/selfsigned.crt"));
+    QFile keyFile(QStringLiteral(TIDE_FIXTURES "/caldav/selfsigned.key"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    int requests = 0;
+    connect(&server, &QSslServer::pendingConnectionAvailable, this, [&] {
+        while (QTcpSocket *s = server.nextPendingConnection())
+            connect(s, &QTcpSocket::readyRead, s, [&requests] { ++requests; });
+    });
+
+    CalDavClient client;
+    client.setCredentials(QStringLiteral("tester"), QStringLiteral("secret"));
+    auto listing = await<CalDavListing>([&](auto done) {
+        client.listEtags(QUrl(QStringLiteral("https://127.0.0.1:%1/cal/").arg(server.serverPort())), done);
+    });
+    QCOMPARE(listing.status.kind, CalDavStatus::Certificate);
+    QCOMPARE(requests, 0);
 }
 
 void TestCalDavClient::discoveryRedirects_data()
