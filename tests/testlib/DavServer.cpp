@@ -1,0 +1,103 @@
+#include "testlib/DavServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+}  // namespace
+
+DavServer::DavServer(Kind kind) : m_kind(kind)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+DavServer::~DavServer() { stop(); }
+
+QUrl DavServer::url() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+}
+
+bool DavServer::start()
+{
+    // Another program may take the port between our probe and the server's
+    // bind: try a few ports before giving up.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (startOnce())
+            return true;
+        stop();
+    }
+    return false;
+}
+
+bool DavServer::startOnce()
+{
+    const QString program = QStandardPaths::findExecutable(m_kind == Radicale ? QStringLiteral("radicale") : QStringLiteral("xandikos"));
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("%1 is not installed (tools/setup installs it)").arg(m_kind == Radicale ? QStringLiteral("radicale") : QStringLiteral("xandikos"));
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    m_port = freePort();
+    const QString root = m_dir.filePath(QStringLiteral("data%1").arg(m_port));
+    QStringList args;
+    if (m_kind == Radicale) {
+        const QString config = m_dir.filePath(QStringLiteral("radicale%1.conf").arg(m_port));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            m_error = file.errorString();
+            return false;
+        }
+        file.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = none\n[storage]\nfilesystem_folder = %2\n"
+                                  "[logging]\nlevel = warning\n")
+                       .arg(m_port).arg(root).toUtf8());
+        file.close();
+        args << QStringLiteral("-C") << config;
+    } else {
+        args << QStringLiteral("-d") << root << QStringLiteral("--defaults") << QStringLiteral("-l")
+             << QStringLiteral("127.0.0.1") << QStringLiteral("-p") << QString::number(m_port);
+    }
+    m_process.start(program, args);
+    if (!m_process.waitForStarted(10000)) {
+        m_error = m_process.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() != QProcess::Running) {
+            m_error = QStringLiteral("exited: ") + QString::fromLocal8Bit(m_process.readAll());
+            return false;
+        }
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (socket.waitForConnected(200))
+            return true;
+        m_process.waitForFinished(100);  // bounded pause that also notices an early exit
+    }
+    m_error = QStringLiteral("did not listen on port %1 within 30 s").arg(m_port);
+    return false;
+}
+
+void DavServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
