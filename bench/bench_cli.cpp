@@ -5,9 +5,11 @@
 //   (a short list, and 65,534 rows) only: what the request itself adds to
 //                                   starting a process
 //   add with no copy running,       against a fresh process that loads and
-//   on a full-size data file        saves the same file as the program does
-//                                   (TaskSaver): what the command adds to the
-//                                   file work it cannot avoid
+//   on a full-size data file        saves the same files through the core as
+//                                   the program does (the data file and its
+//                                   side file of UIDs) with no command: what
+//                                   the command adds to the file work it
+//                                   cannot avoid
 //
 // The program is copied into a folder of its own, so it keeps its files
 // there and leaves the build folder's alone; the running copy is started on
@@ -27,6 +29,7 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TaskOrder.h"
+#include "tasks/UidFile.h"
 #include "BenchRows.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -121,15 +124,17 @@ int rowsIn(const QString &path)
 }
 
 // The child's side of the floor: the load and the save of a command on the
-// files, through the saver as the program does them.
-int loadAndSave(const QString &path)
+// files with no command in between, through the core as the program does
+// them: the data file and its side file of task UIDs.
+int loadAndSave(const QString &folder)
 {
-    TaskModel model;
-    TaskSaver saver(model, path);
-    if (saver.Load() != TaskFile::LoadResult::Loaded)
-        fail(QStringLiteral("cannot load %1").arg(path));
-    saver.Adopt();
-    saver.Save();
+    DateTexts::setFormats(DateTexts::Formats::fromLocale());
+    Organizer core(folder + u'/');
+    core.KeepNoSchedule();
+    core.ReadSettings(IniFile(core.SettingsFilePath()));
+    if (core.LoadTasks() != TaskFile::LoadResult::Loaded)
+        fail(QStringLiteral("cannot load the tasks in %1").arg(folder));
+    core.SaveTasks();
     return 0;
 }
 
@@ -293,19 +298,30 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     // Each run starts from the same bytes, on the disk already, so that no
     // write-back of the restored file lands in the timed save.
+    // The side file of UIDs as the first load and save leave it, bound to
+    // every row, is put back with the data file.
+    const QString uidPath = folder + u'/' + UidFile::FileName;
+    QByteArray uids;
     const auto restore = [&] {
         writeDurably(dataPath, bytes);
+        if (!uids.isEmpty())
+            writeDurably(uidPath, uids);
         if (lockHeld(lockPath))
             fail(QStringLiteral("a copy runs on %1").arg(dataPath));
     };
     restore();
-    timedRun(self, {QStringLiteral("--load-and-save"), dataPath}, noDisplay);
+    timedRun(self, {QStringLiteral("--load-and-save"), folder}, noDisplay);
+    {
+        QFile f(uidPath);
+        if (!f.open(QIODevice::ReadOnly) || (uids = f.readAll()).isEmpty())
+            fail(QStringLiteral("no side file of UIDs at %1").arg(uidPath));
+    }
     restore();
     timedRun(program, addArgs, noDisplay);
     std::vector<double> floorMs, filesMs;
     for (int i = 0; i < runs; ++i) {
         restore();
-        floorMs.push_back(timedRun(self, {QStringLiteral("--load-and-save"), dataPath}, noDisplay));
+        floorMs.push_back(timedRun(self, {QStringLiteral("--load-and-save"), folder}, noDisplay));
         restore();
         filesMs.push_back(timedRun(program, addArgs, noDisplay));
     }
@@ -314,7 +330,7 @@ int main(int argc, char **argv)
         fail(QStringLiteral("the add on the files did not leave %1 rows").arg(rowCount + 1));
     const Figures floor = figures(floorMs), files = figures(filesMs);
     std::printf("  %d rows, %.2f MiB; no DISPLAY\n", rowCount, bytes.size() / 1048576.0);
-    line("load + save (TaskSaver), fresh process", floor);
+    line("load + save (data and UID files), fresh process", floor);
     line("add with no copy running", files);
     std::printf("  add / (load + save): %.2fx (goal: <= 1.2x)\n", files.median / floor.median);
 

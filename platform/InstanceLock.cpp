@@ -219,6 +219,10 @@ bool InstanceLock::Listen()
             };
             auto client = std::make_shared<Client>();
             connect(socket, &QLocalSocket::readyRead, this, [this, socket, client, drop, timeout] {
+                // A flood of clients can have one dropped (closed) with its
+                // last bytes' signal still on the way.
+                if (!socket->isOpen())
+                    return;
                 const QByteArray bytes = socket->readAll();
                 if (bytes.isEmpty())
                     return;

@@ -18,7 +18,9 @@ datafile make "$from_dat" '[["Kúpiť mlieko\r\na chlieb",0,-1,"24.12.2026","","
 shown_windows() { xdotool search --onlyvisible --pid "$E2E_PROGRAM_PID" 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(shown_windows)" -gt "$1" ]; }
 
-# The list's menu opened on its first row; Down N times picks its Nth entry.
+# The list's menu opened on its first row; Up N times picks its Nth entry
+# counted from the bottom (End, About, Settings, Import, Export): entries
+# nearer the top come and go, or are disabled, with the list's state.
 menu_entry() {
   local main="$1" n="$2" shot="${3:-}" x y _w _h before
   e2e_activate "$main"
@@ -28,7 +30,7 @@ menu_entry() {
   e2e_poll "$E2E_TIMEOUT" more_windows_than "$before" || fail "the list's menu did not show"
   [ -z "$shot" ] || e2e_screenshot "$shot"
   local keys=()
-  for _ in $(seq "$n"); do keys+=(Down); done
+  for _ in $(seq "$n"); do keys+=(Up); done
   xdotool key --clearmodifiers --delay 80 "${keys[@]}" Return
 }
 
@@ -45,7 +47,7 @@ choose_file() {
 mkdir -p "$E2E_WORK/home"
 e2e_launch LC_ALL=sk_SK.UTF-8 HOME="$E2E_WORK/home"
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
-menu_entry "$main" 4 menu
+menu_entry "$main" 5 menu
 dialog=$(e2e_wait_window "$E2E_TITLE_EXPORT") || fail "no export dialog"
 e2e_screenshot export-dialog
 choose_file "$dialog" "$ics_ascii"
@@ -64,7 +66,7 @@ mkdir -p "$E2E_APP"
 cp "$TIDE_PROGRAM" "$E2E_APP/tidemarkpost"
 e2e_launch LC_ALL=sk_SK.UTF-8 HOME="$E2E_WORK/home"
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no second main window"
-menu_entry "$main" 5
+menu_entry "$main" 4
 dialog=$(e2e_wait_window "$E2E_TITLE_IMPORT") || fail "no import dialog"
 choose_file "$dialog" "$ics_ascii"
 box=$(e2e_wait_window "$E2E_TITLE_QUESTION") || fail "no message after the import"
