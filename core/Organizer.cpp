@@ -408,7 +408,8 @@ void Organizer::reportUnreadableDates(const QList<int> &unreadableAlarms)
         return;
     m_reportedRevision = m_tasks->revision();
     QHash<QByteArray, bool> dueReads;
-    QByteArray lastTermin;
+    static const QByteArray none;
+    const QByteArray *lastTermin = &none;
     bool lastDueUnreadable = false;
     qsizetype nextAlarm = 0;
     int dates = 0;
@@ -421,8 +422,8 @@ void Organizer::reportUnreadableDates(const QList<int> &unreadableAlarms)
         if (row.Checked)
             continue;
         // Sorted rows mostly repeat the due date of the row before.
-        const QByteArray termin = row.SubItems.value(TaskRow::Termin);
-        if (termin != lastTermin && !termin.isEmpty()) {
+        const QByteArray &termin = row.SubItems.isEmpty() ? none : row.SubItems.at(TaskRow::Termin);
+        if (termin != *lastTermin && !termin.isEmpty()) {
             auto known = dueReads.constFind(termin);
             if (known == dueReads.cend())
                 known = dueReads.insert(termin, RowTexts::DueDate(row).has_value());
@@ -430,7 +431,7 @@ void Organizer::reportUnreadableDates(const QList<int> &unreadableAlarms)
         } else if (termin.isEmpty()) {
             lastDueUnreadable = false;
         }
-        lastTermin = termin;
+        lastTermin = &termin;
         if (!lastDueUnreadable && !alarmUnreadable)
             continue;
         const QStringList unreadable = RowTexts::UnreadableDates(row);

@@ -913,7 +913,7 @@ thread_local int zoneReadOnce = 0;
 // schedule is rebuilt at every change to the list, mostly from the same
 // texts.
 struct MomentMemo {
-    QHash<QString, std::optional<qint64>> moments;
+    QHash<QByteArray, std::optional<qint64>> moments;
     QByteArray zone;
     quint64 formats = 0;
     int year = 0;
@@ -1016,21 +1016,25 @@ QDateTime LocalMoment(const QDate &date, const QTime &time)
 
 std::optional<QDateTime> ReadMoment(const QString &text)
 {
-    std::optional<qint64> ms;
-    if (zoneReadOnce == 0) {
-        ms = readMomentMs(text);
-    } else {
-        auto known = momentMemo.moments.constFind(text);
-        if (known == momentMemo.moments.cend()) {
-            if (momentMemo.moments.size() >= MomentMemoLimit)
-                momentMemo.moments.clear();
-            known = momentMemo.moments.insert(text, readMomentMs(text));
-        }
-        ms = *known;
-    }
+    const std::optional<qint64> ms = readMomentMs(text);
     if (!ms)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+}
+
+std::optional<QDateTime> ReadMomentRemembered(const QByteArray &key, const std::function<QString()> &text)
+{
+    if (zoneReadOnce == 0)
+        return ReadMoment(text());
+    auto known = momentMemo.moments.constFind(key);
+    if (known == momentMemo.moments.cend()) {
+        if (momentMemo.moments.size() >= MomentMemoLimit)
+            momentMemo.moments.clear();
+        known = momentMemo.moments.insert(key, readMomentMs(text()));
+    }
+    if (!*known)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(**known, Qt::UTC);
 }
 
 QString DisplayDateFormat()

@@ -32,6 +32,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace DateTexts {
@@ -77,6 +78,10 @@ std::optional<QTime> ReadTime(const QString &text);
 std::optional<QDateTime> ReadDateTime(const QString &text);
 // The same moment in UTC, for comparing and timing only (cheaper to make).
 std::optional<QDateTime> ReadMoment(const QString &text);
+// ReadMoment of text(), remembered under `key` (the bytes the text is made
+// of) within and across ZoneReadOnce batches; text() is called only when
+// the key is not known. Outside a batch, simply ReadMoment.
+std::optional<QDateTime> ReadMomentRemembered(const QByteArray &key, const std::function<QString()> &text);
 
 // These raise EConvertError naming the text when it does not convert.
 QDate StrToDate(const QString &text);
@@ -93,9 +98,10 @@ QDateTime LocalMoment(const QDate &date, const QTime &time);
 
 // While one lives (in this thread), LocalMoment takes the time zone as it
 // was when the first began, instead of reading it afresh at every call, and
-// ReadMoment gives a text the moment it gave in an earlier batch while the
-// zone, the formats and the year stay the same: for batches of conversions,
-// such as an alarm schedule of thousands rebuilt at every change.
+// ReadMomentRemembered gives a key the moment it gave in an earlier batch
+// while the zone, the formats and the year stay the same: for batches of
+// conversions, such as an alarm schedule of thousands rebuilt at every
+// change.
 class ZoneReadOnce {
 public:
     ZoneReadOnce();

@@ -18,7 +18,10 @@ QString DueText(const TaskRow &row) { return subText(row, TaskRow::Termin); }
 void SetDueText(TaskRow &row, const QString &text) { sub(row, TaskRow::Termin) = TextCodec::encode(text); }
 QString AlarmDateText(const TaskRow &row) { return subText(row, TaskRow::AlarmDate); }
 QString AlarmTimeText(const TaskRow &row) { return subText(row, TaskRow::AlarmTime); }
-bool HasAlarm(const TaskRow &row) { return !row.SubItems.value(TaskRow::AlarmDate).isEmpty(); }
+bool HasAlarm(const TaskRow &row)
+{
+    return row.SubItems.size() > TaskRow::AlarmDate && !row.SubItems.at(TaskRow::AlarmDate).isEmpty();
+}
 
 QDateTime AlarmMoment(const TaskRow &row)
 {
@@ -40,7 +43,17 @@ std::optional<QDateTime> ReadAlarmMoment(const TaskRow &row)
 
 std::optional<QDateTime> ReadAlarmInstant(const TaskRow &row)
 {
-    return DateTexts::ReadMoment(AlarmDateText(row) + QLatin1Char(' ') + AlarmTimeText(row));
+    // Remembered by the stored bytes: decoding them is most of the cost of
+    // a schedule rebuilt from remembered moments.
+    static const QByteArray none;
+    const auto sub = [&row](int i) -> const QByteArray & { return row.SubItems.size() > i ? row.SubItems.at(i) : none; };
+    const QByteArray &date = sub(TaskRow::AlarmDate);
+    const QByteArray &time = sub(TaskRow::AlarmTime);
+    QByteArray key;
+    key.reserve(date.size() + 1 + time.size());
+    key.append(date).append('\0').append(time);
+    return DateTexts::ReadMomentRemembered(
+        key, [&row] { return AlarmDateText(row) + QLatin1Char(' ') + AlarmTimeText(row); });
 }
 
 QStringList UnreadableDates(const TaskRow &row)

@@ -111,7 +111,9 @@ Qt::ItemFlags TaskModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A flat list: saying so spares the list view asking every row whether
+    // it has children each time it lays the rows out.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == ColTask)
         f |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
     return f;

@@ -390,6 +390,7 @@ private slots:
         for (int batch = 0; batch < 2; ++batch) {
             const ZoneReadOnce once;
             QCOMPARE(ReadMoment(text), std::optional<QDateTime>(utc));
+            QCOMPARE(ReadMomentRemembered(text.toUtf8(), [&] { return text; }), std::optional<QDateTime>(utc));
         }
     }
 
@@ -399,7 +400,8 @@ private slots:
     {
         const auto read = [](const char *text) {
             const ZoneReadOnce once;
-            const std::optional<QDateTime> moment = ReadMoment(QString::fromLatin1(text));
+            const std::optional<QDateTime> moment =
+                ReadMomentRemembered(text, [text] { return QString::fromLatin1(text); });
             return moment ? moment->toUTC() : QDateTime();
         };
         const auto utc = [](int y, int mo, int d, int h) { return QDateTime(QDate(y, mo, d), QTime(h, 0), Qt::UTC); };
