@@ -36,15 +36,7 @@ QByteArray Organizer::CalendarText()
 void Organizer::ExportTasks(const QString &path)
 {
     const QString full = QFileInfo(path).absoluteFilePath();
-    const QByteArray bytes = CalendarText();
-    switch (DurableFile::Replace(path, bytes)) {
-    case DurableFile::ReplaceResult::Replaced:
-        break;
-    case DurableFile::ReplaceResult::CannotCreate:
-        throw EFCreateError(ErrorMessages::cannotCreate(full));
-    case DurableFile::ReplaceResult::CannotWrite:
-        throw EWriteError(ErrorMessages::cannotWrite(full));
-    }
+    DurableFile::ReplaceOrRaise(path, CalendarText(), full);
 }
 
 Organizer::ImportCounts Organizer::ImportTasks(const QString &path)

@@ -1,4 +1,5 @@
 #include "platform/DurableFile.h"
+#include "platform/Errors.h"
 #include "platform/Prefault.h"
 #include <QDir>
 #include <QFile>
@@ -271,6 +272,18 @@ QString KeepAsDamaged(const QString &path)
     }
     default:
         return {};
+    }
+}
+
+void ReplaceOrRaise(const QString &path, const QByteArray &bytes, const QString &fullPath)
+{
+    switch (Replace(path, bytes)) {
+    case ReplaceResult::Replaced:
+        break;
+    case ReplaceResult::CannotCreate:
+        throw EFCreateError(ErrorMessages::cannotCreate(fullPath));
+    case ReplaceResult::CannotWrite:
+        throw EWriteError(ErrorMessages::cannotWrite(fullPath));
     }
 }
 

@@ -48,6 +48,8 @@ enum class ReplaceResult {
 // replaced, beside itself, and the link stays; a link whose target folder
 // is missing (not mounted yet) cannot be written: CannotCreate.
 ReplaceResult Replace(const QString &path, const QByteArray &bytes);
+// Replace that raises: EFCreateError or EWriteError naming `fullPath`.
+void ReplaceOrRaise(const QString &path, const QByteArray &bytes, const QString &fullPath);
 
 // The name stem of the temporary files Replace makes for `path`; a crash in
 // the middle of a save leaves one behind.

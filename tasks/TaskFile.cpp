@@ -283,17 +283,6 @@ void checkReplaceable(const QString &path, const QString &full)
         throw EFCreateError(ErrorMessages::cannotCreate(full));
 }
 
-void replace(const QString &path, const QByteArray &bytes, const QString &full)
-{
-    switch (DurableFile::Replace(path, bytes)) {
-    case DurableFile::ReplaceResult::Replaced:
-        break;
-    case DurableFile::ReplaceResult::CannotCreate:
-        throw EFCreateError(ErrorMessages::cannotCreate(full));
-    case DurableFile::ReplaceResult::CannotWrite:
-        throw EWriteError(ErrorMessages::cannotWrite(full));
-    }
-}
 }
 
 void Save(const TaskModel &model, const QString &path)
@@ -304,14 +293,14 @@ void Save(const TaskModel &model, const QString &path)
     if (!lock.locked())
         throw EFCreateError(ErrorMessages::cannotCreate(full));
     checkReplaceable(path, full);
-    replace(path, bytes, full);
+    DurableFile::ReplaceOrRaise(path, bytes, full);
 }
 
 void ReplaceFile(const QString &path, const QByteArray &bytes)
 {
     const QString full = QFileInfo(path).absoluteFilePath();
     checkReplaceable(path, full);
-    replace(path, bytes, full);
+    DurableFile::ReplaceOrRaise(path, bytes, full);
 }
 
 QString FreeOutsideCopyName(const QString &path, const QDateTime &when)
@@ -447,7 +436,7 @@ void TaskSaver::Save()
     if (kept && kept->addedRows > 0)
         bytes = TaskFile::Serialize(m_model.rows());
 
-    TaskFile::replace(m_path, bytes, full);
+    DurableFile::ReplaceOrRaise(m_path, bytes, full);
     m_savedRevision = revision;
     know(bytes, DurableFile::StampOf(m_path));
     m_lastFailure.clear();
