@@ -66,6 +66,13 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
 // `then` set, for the caller to decide what they mean with no copy running.
 CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, const QDateTime &now);
 
+// ApplyToFiles' two ends, for other work on the files (a sync run): reads
+// the settings and the data file of the core's folder, the rows sorted;
+// and saves the data file durably. Each gives the reply to end with when it
+// fails (FileError, the file named), nothing when it succeeded.
+std::optional<CommandReply> LoadFiles(Organizer &core, const TextLookup &text);
+std::optional<CommandReply> SaveFiles(Organizer &core, const TextLookup &text);
+
 // The list line of row i (its number is i + 1), its line end included.
 QString ListLine(const TaskModel &tasks, int i);
 // The JSON array of the rows given, a line end after it.
