@@ -319,8 +319,9 @@ CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, 
         return {ExitCode::Done, statusText(before, engine.lastSuccess(), {}, text), {}, CommandReply::Then::Nothing};
 
     const auto kept = await<SecretStore::Result>([&](auto done) { secrets.read(before.secretKey(), done); });
+    // A keyring-less store may still hold it for this process's run.
     QString password = kept.secret;
-    if (kept.kind != SecretStore::Result::Ok || password.isEmpty()) {
+    if (password.isEmpty()) {
         const QString why = !kept.message.isEmpty() ? kept.message
             : kept.kind == SecretStore::Result::NotFound ? before.secretKey()
                                                           : text(TextId::CmdSyncNoKeyring);
