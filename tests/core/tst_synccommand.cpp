@@ -5,6 +5,9 @@
 // round trip; a run on the files asks for the password only when the
 // keyring has none; and what a run's end prints, with which exit code.
 #include "core/SyncCommand.h"
+#include "core/Organizer.h"
+#include "core/SyncScheduler.h"
+#include "platform/SecretStore.h"
 #include "platform/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "testlib/DavServer.h"
@@ -235,6 +238,59 @@ private slots:
         QVERIFY(!asked.first().isEmpty());
         QCOMPARE(reply.exitCode, ExitCode::SyncFailed);
         QVERIFY2(reply.err.contains(u"štandardný vstup"_s), qPrintable(reply.err));
+    }
+
+    // The running copy: a setup is answered once the keyring has taken the
+    // password (one answer, the account written); status tells the account;
+    // off clears it; a run with sync off is refused at once.
+    void runningCopyTakesTheAccount()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const QString ini = folder + SettingsFile::FileName;
+        Organizer core(folder);
+        SyncEngine engine(core);
+        SecretStore secrets;
+        SyncScheduler scheduler(engine, secrets);
+        QList<CommandReply> answers;
+        const auto apply = [&](const CommandRequest &request) {
+            SyncCommand::ApplyInRunningCopy(scheduler, secrets, ini, request, [] { return BuiltinTexts; },
+                                            [&](const CommandReply &reply) { answers << reply; });
+        };
+
+        // Found on a server that is not there: the copy syncs with it later.
+        CommandRequest setup = setupRequest(QUrl(u"http://127.0.0.1:1/"_s));
+        setup.syncList = u"http://127.0.0.1:1/tester/tasks/"_s;
+        setup.syncListName = u"Úlohy"_s;
+        apply(setup);
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().exitCode, ExitCode::Done);
+        QVERIFY2(answers.first().out.contains(setup.syncList), qPrintable(answers.first().out));
+        QVERIFY(!answers.first().out.contains(Password));
+        const SyncAccount account = SyncSettings::Read(IniFile(ini));
+        QCOMPARE(account.list, QUrl(setup.syncList));
+        QCOMPARE(account.listName, u"Úlohy"_s);
+        QVERIFY(!everything(folder).contains(Password.toUtf8()));
+
+        answers.clear();
+        apply(command(Command::SyncStatus));
+        QTRY_COMPARE(answers.size(), 1);
+        QVERIFY2(answers.first().out.contains(u"zapnutá"_s) && answers.first().out.contains(setup.syncList),
+                 qPrintable(answers.first().out));
+
+        answers.clear();
+        apply(command(Command::SyncOff));
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().exitCode, ExitCode::Done);
+        QVERIFY(!SyncSettings::Read(IniFile(ini)).isOn());
+        QVERIFY(!scheduler.status().on);
+
+        answers.clear();
+        apply(command(Command::SyncNow));
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().exitCode, ExitCode::SyncFailed);
+        QCOMPARE(answers.first().err, Texts::Builtin(TextId::CmdSyncNotSetUp));
+
     }
 
     void runEnd_data()
