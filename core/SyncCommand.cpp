@@ -334,9 +334,15 @@ CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, 
     const quint64 revision = core.Tasks().revision();
     const SyncReport report = await<SyncReport>([&](auto done) { engine.run(done); });
     engine.client().closeIdleConnections();
-    if (core.Tasks().revision() != revision)
+    if (core.Tasks().revision() != revision) {
         if (auto failed = CommandApply::SaveFiles(core, text))
             return *failed;
+    } else {
+        // The rows as they were, but what the run learnt of each task (its
+        // address and tag on the server) is in the side file: written
+        // before the process ends.
+        core.SaveIfChanged();
+    }
     return FromReport(report, text);
 }
 }
