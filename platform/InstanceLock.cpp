@@ -230,8 +230,10 @@ bool InstanceLock::Listen()
                     client->known = true;
                     if (m_protocol.claims && m_protocol.start && m_protocol.claims(bytes)) {
                         client->conversation = m_protocol.start();
-                        // An answer that comes later finds the client, if
-                        // it is still there, through guarded pointers alone.
+                        // An answer, also one that comes later, finds the
+                        // client, if it is still there, through guarded
+                        // pointers alone. The client has the time again to
+                        // take it, and keeps it while it takes a long one.
                         client->conversation->setSender([socket = QPointer<QLocalSocket>(socket),
                                                          timeout = QPointer<QTimer>(timeout),
                                                          ms = m_clientTimeoutMs](const QByteArray &answer) {
@@ -266,13 +268,7 @@ bool InstanceLock::Listen()
                         return;
                     case InstanceConversation::Outcome::Answer:
                         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-                        // The client has the time again to take the answer,
-                        // and keeps it while it takes a long one.
-                        timeout->start(m_clientTimeoutMs);
-                        connect(socket, &QLocalSocket::bytesWritten, timeout, [timeout] { timeout->start(); });
-                        socket->write(client->conversation->answer());
-                        socket->flush();
-                        socket->disconnectFromServer();   // once the answer is out
+                        client->conversation->sender()(client->conversation->answer());
                         return;
                     }
                     return;
