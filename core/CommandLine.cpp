@@ -328,6 +328,11 @@ Result Parse(const QStringList &arguments, const QDateTime &now, const TextLooku
                                                                         : QFileInfo(words.at(1)).absoluteFilePath();
         break;
     case Command::SyncSetup: {
+        // "https://user:password@host/" is a password in an argument too;
+        // it would also end up in the settings file with the address.
+        for (const QString &word : std::as_const(words))
+            if (!QUrl(word).password().isEmpty())
+                return usage(text(TextId::CmdSyncPasswordArgument));
         if (words.size() < 2)
             return usage(text(TextId::CmdSyncMissingServer));
         if (words.size() > 2)

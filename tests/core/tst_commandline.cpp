@@ -313,6 +313,10 @@ private slots:
         QTest::newRow("first") << QStringList{u"--password"_s, u"hunter2"_s} + setup;
         QTest::newRow("without its value") << setup + QStringList{u"--password"_s};
         QTest::newRow("with another command") << QStringList{u"sync"_s, u"now"_s, u"--password=hunter2"_s};
+        QTest::newRow("in the address") << QStringList{u"sync"_s, u"setup"_s, u"https://jana:hunter2@dav.example.com/"_s,
+                                                       u"--user"_s, u"jana"_s};
+        QTest::newRow("in the address, no user option")
+            << QStringList{u"sync"_s, u"setup"_s, u"https://jana:hunter2@dav.example.com/"_s};
     }
 
     void passwordIsNeverAnArgument()
