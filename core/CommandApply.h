@@ -16,6 +16,7 @@
 //   then, delete the line it had.
 // - show, quit: nothing changes here; the reply's `then` tells the running
 //   copy what to do once it has answered.
+// - the sync commands are SyncCommand's: refused here with Usage.
 //
 // The list line, one per task, fields separated by a tab:
 //

@@ -11,7 +11,6 @@ source "${TIDE_E2E_LIB:-$(dirname "${BASH_SOURCE[0]}")/lib.sh}"
 
 # No keyring here: nothing may wait for one to start.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_WORK/no-bus"
-saved_display=${DISPLAY:-}
 unset DISPLAY WAYLAND_DISPLAY
 
 password='Tajné heslo 7%$'
@@ -80,8 +79,7 @@ expect_rc 5 e2e_cli sync now </dev/null
 pass "status and off on the files"
 
 # The same through the running copy, which holds the folder meanwhile.
-export DISPLAY=$saved_display
-[ -n "$DISPLAY" ] || e2e_start_display 800x600x24
+e2e_start_display 800x600x24
 e2e_launch LC_ALL=sk_SK.UTF-8
 e2e_wait_window "$E2E_TITLE_MAIN" >/dev/null || fail "no main window"
 expect_rc 0 cli_with "$password" sync setup "$E2E_DAV_URL" --user jana --list Domov
