@@ -8,17 +8,28 @@
 #include "dialogs/New.h"
 #include "dialogs/Settings.h"
 #include "core/CommandApply.h"
+#include "core/SyncCommand.h"
+#include "core/SyncEngine.h"
+#include "core/SyncScheduler.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/SecretStore.h"
+#include "settings/SyncSettings.h"
 #include "support/AppException.h"
 #include "support/ProgramFolder.h"
 #include <QCoreApplication>
 #include <QTimer>
 #include <exception>
 
-Program::Program() : m_core(std::make_unique<Organizer>(ProgramFolder()))
+Program::Program()
+    : m_core(std::make_unique<Organizer>(ProgramFolder())), m_secrets(std::make_unique<SecretStore>()),
+      m_syncEngine(std::make_unique<SyncEngine>(*m_core)),
+      m_sync(std::make_unique<SyncScheduler>(*m_syncEngine, *m_secrets))
 {
     Form1 = new TForm1(*m_core);
     ErrorBox::Install(Form1, &m_core->Messages());
+    m_sync->setAccount(SyncSettings::Read(IniFile(m_core->SettingsFilePath())));
+    m_sync->start();
 }
 
 void Program::CreateDialogs()
@@ -52,6 +63,17 @@ CommandReply Program::ApplyCommand(const CommandRequest &request)
         break;
     }
     return reply;
+}
+
+void Program::ApplyCommandLater(const CommandRequest &request, std::function<void(const CommandReply &)> answer)
+{
+    if (!request.isSync()) {
+        answer(ApplyCommand(request));
+        return;
+    }
+    Organizer *core = m_core.get();
+    SyncCommand::ApplyInRunningCopy(*m_sync, *m_secrets, core->SettingsFilePath(), request,
+                                    [core] { return core->Texts(); }, std::move(answer));
 }
 
 template <typename T>

@@ -2,12 +2,16 @@
 // The owner of the program's objects: the core object and the six windows.
 // main() makes one; widget tests make their own. Nothing else holds a window
 // but through what it was handed when it was made.
+#include <functional>
 #include <memory>
 
 struct CommandRequest;
 struct CommandReply;
 
 class Organizer;
+class SecretStore;
+class SyncEngine;
+class SyncScheduler;
 class TAboutBox;
 class TAlarmBox;
 class TDelBox;
@@ -41,6 +45,15 @@ public:
     // unexpected-error handler after the reply, whose box would keep the
     // command waiting.
     CommandReply ApplyCommand(const CommandRequest &request);
+    // The same for every command, the sync's too: their reply goes to
+    // `answer` once their work has ended (a sync run, the keyring), the
+    // program going on meanwhile; the others' at once.
+    void ApplyCommandLater(const CommandRequest &request, std::function<void(const CommandReply &)> answer);
+
+    // The sync with a calendar server: the keyring, the engine on the core
+    // object and the scheduler that runs it, on the account of the settings
+    // file.
+    SyncScheduler &Sync() { return *m_sync; }
 
     TForm1 *Form1 = nullptr;
     TAboutBox *AboutBox = nullptr;
@@ -51,4 +64,7 @@ public:
 
 private:
     std::unique_ptr<Organizer> m_core;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<SyncEngine> m_syncEngine;
+    std::unique_ptr<SyncScheduler> m_sync;
 };

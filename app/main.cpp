@@ -9,6 +9,7 @@
 #include "core/CommandApply.h"
 #include "core/CommandLine.h"
 #include "core/CommandServer.h"
+#include "core/SyncCommand.h"
 #include "platform/Clock.h"
 #include "platform/DateTexts.h"
 #include "platform/QtPlatformChoice.h"
@@ -22,7 +23,10 @@
 #include "tasks/TaskFile.h"
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <termios.h>
 #include <unistd.h>
 
 TIDE_VERSION_RECORD(TIDE_VERSION_MAJOR, TIDE_VERSION_MINOR, TIDE_VERSION_PATCH, TIDE_VERSION_TWEAK)
@@ -35,6 +39,12 @@ constexpr int ComeForwardWaitMs = InstanceLock::ClientTimeoutMs + 2000;
 // answer; or, when the lock's holder is another command (commands from
 // several shells at once), for the lock.
 constexpr int CommandWaitMs = 2 * ComeForwardWaitMs;
+
+// How long a sync command waits for the running copy's answer: a first
+// run of a long list, or a keyring that is slow to start, takes minutes.
+constexpr int SyncAnswerWaitMs = 30 * 60 * 1000;
+// No password is longer; the rest of a longer line is not kept.
+constexpr std::size_t MaxPasswordBytes = 4096;
 
 void logError(const QString &message)
 {
@@ -58,6 +68,59 @@ int print(const CommandReply &reply)
     return reply.exitCode;
 }
 
+// The terminal's settings while a password is typed without echo, put back
+// when the person breaks off with Ctrl-C.
+termios savedTerminal;
+volatile std::sig_atomic_t terminalHidden = 0;
+
+void restoreTerminal(int signal)
+{
+    if (terminalHidden)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// One line of standard input as a password: from a terminal after `prompt`
+// (on standard error) and without echo; from a pipe as it comes. Nothing
+// when the input ended before any byte.
+std::optional<QString> readPassword(const QString &prompt)
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    if (terminal) {
+        write(stderr, prompt);
+        std::fflush(stderr);
+        if (::tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
+            termios quiet = savedTerminal;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            std::signal(SIGINT, restoreTerminal);
+            std::signal(SIGTERM, restoreTerminal);
+            terminalHidden = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        }
+    }
+    std::string line;
+    bool any = false;
+    for (int c; (c = std::getchar()) != EOF;) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (line.size() < MaxPasswordBytes)
+            line.push_back(char(c));
+    }
+    if (terminalHidden) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        terminalHidden = 0;
+        write(stderr, QStringLiteral("\n"));
+    }
+    if (!any)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    QString password = QString::fromUtf8(line);
+    std::fill(line.begin(), line.end(), '\0');
+    return password;
+}
+
 // Whether a window could be opened: an X or Wayland display, or a Qt plugin
 // chosen by hand (which may need none).
 bool displayReachable()
@@ -79,12 +142,27 @@ int runCommand(int argc, char **argv, const QStringList &arguments)
     const CommandLine::Result parsed = CommandLine::Parse(arguments, Clock::now(), text);
     if (parsed.exitCode != ExitCode::Done)
         return print(CommandReply::Error(parsed.exitCode, parsed.error));
-    const CommandRequest &request = parsed.request;
+    CommandRequest request = parsed.request;
     if (request.command == CommandRequest::Command::Help)
         return print({ExitCode::Done, CommandLine::HelpText(QFileInfo(arguments.first()).fileName(), text), {}, {}});
     if (request.command == CommandRequest::Command::Version) {
         const QString version = GetFullVersion(QCoreApplication::applicationFilePath());
         return print({ExitCode::Done, ProductName + (version.isEmpty() ? QString() : QLatin1Char(' ') + version) + QLatin1Char('\n'), {}, {}});
+    }
+
+    // A sync setup finds its list here, before anything is handed on: the
+    // running copy gets the account whole, with the password it was found
+    // with (over the socket only our own user can reach; never logged).
+    if (request.command == CommandRequest::Command::SyncSetup) {
+        const std::optional<QString> password =
+            readPassword(text(TextId::CmdSyncPasswordPrompt).arg(request.syncUser, request.syncServer));
+        if (!password || password->isEmpty())
+            return print(CommandReply::Error(ExitCode::BadValue, text(TextId::CmdSyncNoPassword)));
+        request.password = *password;
+        const SyncCommand::Found found = SyncCommand::FindList(request, text);
+        if (found.error)
+            return print(*found.error);
+        request = found.request;
     }
 
     // The running copy carries the command out; with none, we do, on the
@@ -93,7 +171,8 @@ int runCommand(int argc, char **argv, const QStringList &arguments)
     InstanceLock::Role role = instance.Acquire();
     if (role == InstanceLock::Role::Second) {
         QByteArray answer;
-        switch (instance.Ask(CommandWire::EncodeRequest(request), CommandWaitMs, &answer)) {
+        const int answerWaitMs = request.isSync() ? SyncAnswerWaitMs : CommandWaitMs;
+        switch (instance.Ask(CommandWire::EncodeRequest(request), CommandWaitMs, &answer, answerWaitMs)) {
         case InstanceLock::Asked::Heard: {
             QString problem;
             if (const std::optional<CommandReply> reply = CommandWire::DecodeReply(answer, &problem))
@@ -126,6 +205,16 @@ int runCommand(int argc, char **argv, const QStringList &arguments)
         return print(CommandReply::Error(ExitCode::FileError, text(TextId::CmdNotRunning)));
     }
     default:
+        if (request.isSync()) {
+            // With no keyring to give the password, a headless machine pipes
+            // it in (from a password manager); a person at a terminal is not
+            // asked behind their back: they set up the keyring, or pipe it.
+            return print(SyncCommand::ApplyToFiles(folder, request, [](const QString &) -> std::optional<QString> {
+                if (::isatty(STDIN_FILENO))
+                    return std::nullopt;
+                return readPassword({});
+            }));
+        }
         return print(CommandApply::ApplyToFiles(folder, request, Clock::now()));
     }
 }
@@ -184,8 +273,11 @@ int main(int argc, char **argv)
     Guarded([&program] { program.CreateDialogs(); });
     // Commands are taken once the start-up is over (until then a command
     // is turned away, and its process asks again).
-    instance.setProtocol(CommandServer::Protocol([&program](const CommandRequest &request) { return program.ApplyCommand(request); },
-                                                 [&program] { return program.Core().Texts(); }));
+    instance.setProtocol(CommandServer::Protocol(
+        CommandServer::ApplyLater([&program](const CommandRequest &request, std::function<void(const CommandReply &)> answer) {
+            program.ApplyCommandLater(request, std::move(answer));
+        }),
+        [&program] { return program.Core().Texts(); }));
 
     // A signal while a start-up error box was open ended the session inside
     // that box's loop; the message loop must not start after it.

@@ -241,6 +241,12 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
     case Command::Quit:
         reply.then = CommandReply::Then::Quit;
         break;
+    case Command::SyncSetup:
+    case Command::SyncNow:
+    case Command::SyncStatus:
+    case Command::SyncOff:
+        // Their work is the sync's, which the core object alone cannot do.
+        return CommandReply::Error(ExitCode::Usage, text(TextId::CmdBadRequest).arg(u"not a command for the tasks"_s));
     case Command::None:
     case Command::Help:
     case Command::Version:
@@ -249,11 +255,8 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
     return reply;
 }
 
-CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, const QDateTime &now)
+std::optional<CommandReply> LoadFiles(Organizer &core, const TextLookup &text)
 {
-    const std::unique_ptr<LanguageTexts> language = CommandLine::Texts(folder);
-    const TextLookup text = language->lookup();
-    Organizer core(folder);
     // Nothing rings in this process: an add need not schedule every alarm.
     core.KeepNoSchedule();
     core.ReadSettings(IniFile(core.SettingsFilePath()));
@@ -276,10 +279,12 @@ CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, 
                                    text(TextId::CmdCannotRead).arg(dataFile, whyNot(dataFile, false, callErrno, text)));
     }
     core.SortRows();
-    const quint64 before = core.Tasks().revision();
-    CommandReply reply = Apply(core, request, now, text);
-    if (core.Tasks().revision() == before)
-        return reply;
+    return std::nullopt;
+}
+
+std::optional<CommandReply> SaveFiles(Organizer &core, const TextLookup &text)
+{
+    const QString dataFile = QFileInfo(core.DataFilePath()).absoluteFilePath();
     try {
         core.SaveTasks();
     } catch (const Exception &) {
@@ -287,6 +292,22 @@ CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, 
         return CommandReply::Error(ExitCode::FileError,
                                    text(TextId::CmdCannotWrite).arg(dataFile, whyNot(dataFile, true, callErrno, text)));
     }
+    return std::nullopt;
+}
+
+CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, const QDateTime &now)
+{
+    const std::unique_ptr<LanguageTexts> language = CommandLine::Texts(folder);
+    const TextLookup text = language->lookup();
+    Organizer core(folder);
+    if (auto failed = LoadFiles(core, text))
+        return *failed;
+    const quint64 before = core.Tasks().revision();
+    CommandReply reply = Apply(core, request, now, text);
+    if (core.Tasks().revision() == before)
+        return reply;
+    if (auto failed = SaveFiles(core, text))
+        return *failed;
     return reply;
 }
 }

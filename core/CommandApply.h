@@ -16,6 +16,7 @@
 //   then, delete the line it had.
 // - show, quit: nothing changes here; the reply's `then` tells the running
 //   copy what to do once it has answered.
+// - the sync commands are SyncCommand's: refused here with Usage.
 //
 // The list line, one per task, fields separated by a tab:
 //
@@ -65,6 +66,13 @@ CommandReply Apply(Organizer &core, const CommandRequest &request, const QDateTi
 // needed). show and quit change no file: their reply comes back with its
 // `then` set, for the caller to decide what they mean with no copy running.
 CommandReply ApplyToFiles(const QString &folder, const CommandRequest &request, const QDateTime &now);
+
+// ApplyToFiles' two ends, for other work on the files (a sync run): reads
+// the settings and the data file of the core's folder, the rows sorted;
+// and saves the data file durably. Each gives the reply to end with when it
+// fails (FileError, the file named), nothing when it succeeded.
+std::optional<CommandReply> LoadFiles(Organizer &core, const TextLookup &text);
+std::optional<CommandReply> SaveFiles(Organizer &core, const TextLookup &text);
 
 // The list line of row i (its number is i + 1), its line end included.
 QString ListLine(const TaskModel &tasks, int i);

@@ -1,4 +1,5 @@
 #include "core/CommandLine.h"
+#include "core/CalDavClient.h"
 #include "platform/DateTexts.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -189,15 +190,27 @@ Result Parse(const QStringList &arguments, const QDateTime &now, const TextLooku
     };
     const auto bad = [](const QString &message) { return Result{{}, ExitCode::BadValue, message}; };
 
+    // A password in an argument is seen by every user of the machine (ps,
+    // /proc) and kept in the shell's history: it is refused before anything
+    // else, and its value is never repeated.
+    for (const QString &arg : std::as_const(args)) {
+        if (arg == u"--"_s)
+            break;
+        if (arg == u"--password"_s || arg.startsWith(u"--password="_s))
+            return usage(text(TextId::CmdSyncPasswordArgument));
+    }
+
     joinAlarmWords(args);
     const QCommandLineOption help(QStringList{u"h"_s, u"help"_s}), version(QStringList{u"v"_s, u"version"_s});
     const QCommandLineOption due(u"due"_s, QString(), u"DATE"_s), alarm(u"alarm"_s, QString(), u"DATE TIME"_s);
     const QCommandLineOption json(u"json"_s), open(u"open"_s), done(u"done"_s), overdue(u"overdue"_s),
         today(u"today"_s);
     const QCommandLineOption expect(u"text"_s, QString(), u"T"_s);
+    const QCommandLineOption user(u"user"_s, QString(), u"NAME"_s), listName(u"list"_s, QString(), u"NAME"_s),
+        newList(u"new-list"_s, QString(), u"NAME"_s);
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    parser.addOptions({help, version, due, alarm, json, open, done, overdue, today, expect});
+    parser.addOptions({help, version, due, alarm, json, open, done, overdue, today, expect, user, listName, newList});
     if (!parser.parse(QStringList{program} + args)) {
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty())
@@ -217,9 +230,15 @@ Result Parse(const QStringList &arguments, const QDateTime &now, const TextLooku
         if (names.count(name) > 1)
             return usage(text(TextId::CmdOptionTwice).arg(optionName(name)));
 
-    const QStringList words = parser.positionalArguments();
+    QStringList words = parser.positionalArguments();
     if (words.isEmpty())
         return names.isEmpty() ? Result{} : usage(text(TextId::CmdNoCommand));
+    // "sync" and what to do with it are one command.
+    if (words.first() == u"sync"_s) {
+        if (words.size() < 2)
+            return usage(text(TextId::CmdSyncMissingAction));
+        words.replace(0, words.first() + u' ' + words.takeAt(1));
+    }
     const std::optional<Command> command = CommandRequest::FromWord(words.first());
     if (!command)
         return usage(text(TextId::CmdUnknownCommand).arg(quoted(words.first())));
@@ -230,6 +249,8 @@ Result Parse(const QStringList &arguments, const QDateTime &now, const TextLooku
             return c == Command::Add;
         if (name == u"text"_s)
             return c == Command::Done || c == Command::Undone || c == Command::Delete;
+        if (name == u"user"_s || name == u"list"_s || name == u"new-list"_s)
+            return c == Command::SyncSetup;
         return c == Command::List;
     };
     for (const QString &name : names)
@@ -306,6 +327,40 @@ Result Parse(const QStringList &arguments, const QDateTime &now, const TextLooku
         r.file = r.command == Command::Export && words.at(1) == u"-"_s ? words.at(1)
                                                                         : QFileInfo(words.at(1)).absoluteFilePath();
         break;
+    case Command::SyncSetup: {
+        // "https://user:password@host/" is a password in an argument too;
+        // it would also end up in the settings file with the address.
+        for (const QString &word : std::as_const(words))
+            if (!QUrl(word).password().isEmpty())
+                return usage(text(TextId::CmdSyncPasswordArgument));
+        if (words.size() < 2)
+            return usage(text(TextId::CmdSyncMissingServer));
+        if (words.size() > 2)
+            return usage(text(TextId::CmdExtraArgument).arg(quoted(words.at(2))));
+        if (!parser.isSet(user))
+            return usage(text(TextId::CmdSyncMissingUser));
+        if (parser.isSet(listName) && parser.isSet(newList))
+            return usage(text(TextId::CmdSyncListOrNew));
+        const QString &address = words.at(1);
+        const QUrl url(address, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() || (scheme != u"https"_s && scheme != u"http"_s))
+            return bad(text(TextId::CmdSyncBadServer).arg(quoted(address)));
+        if (scheme == u"http"_s && !CalDavClient::isLoopback(url))
+            return bad(text(TextId::CmdSyncInsecure).arg(quoted(address)));
+        r.syncServer = address;
+        r.syncUser = parser.value(user);
+        if (r.syncUser.isEmpty())
+            return bad(text(TextId::CmdSyncMissingUser));
+        r.syncNewList = parser.isSet(newList);
+        r.syncListName = parser.value(r.syncNewList ? newList : listName);
+        if ((parser.isSet(listName) || r.syncNewList) && r.syncListName.trimmed().isEmpty())
+            return bad(text(TextId::CmdSyncEmptyListName));
+        break;
+    }
+    case Command::SyncNow:
+    case Command::SyncStatus:
+    case Command::SyncOff:
     case Command::Show:
     case Command::Quit:
         if (words.size() > 1)
@@ -332,6 +387,10 @@ QString HelpText(const QString &program, const TextLookup &text)
     out += helpLine(u"quit"_s, text(TextId::CmdHelpQuit));
     out += helpLine(u"export FILE|-"_s, text(TextId::CmdHelpExport));
     out += helpLine(u"import FILE"_s, text(TextId::CmdHelpImport));
+    out += helpLine(u"sync setup URL"_s, text(TextId::CmdHelpSyncSetup));
+    out += helpLine(u"sync now"_s, text(TextId::CmdHelpSyncNow));
+    out += helpLine(u"sync status"_s, text(TextId::CmdHelpSyncStatus));
+    out += helpLine(u"sync off"_s, text(TextId::CmdHelpSyncOff));
     out += u'\n' + text(TextId::CmdHelpOptions) + u'\n';
     out += helpLine(u"--due DATE"_s, text(TextId::CmdHelpDue));
     out += helpLine(u"--alarm DATE TIME"_s, text(TextId::CmdHelpAlarm));
@@ -341,11 +400,15 @@ QString HelpText(const QString &program, const TextLookup &text)
     out += helpLine(u"--overdue"_s, text(TextId::CmdHelpOverdue));
     out += helpLine(u"--today"_s, text(TextId::CmdHelpToday));
     out += helpLine(u"--text T"_s, text(TextId::CmdHelpText));
+    out += helpLine(u"--user NAME"_s, text(TextId::CmdHelpSyncUser));
+    out += helpLine(u"--list NAME"_s, text(TextId::CmdHelpSyncList));
+    out += helpLine(u"--new-list NAME"_s, text(TextId::CmdHelpSyncNewList));
     out += helpLine(u"-h, --help"_s, text(TextId::CmdHelpHelp));
     out += helpLine(u"-v, --version"_s, text(TextId::CmdHelpVersion));
     out += u'\n' + text(TextId::CmdHelpDates).arg(DateForms(), AlarmForms()) + u'\n';
     out += text(TextId::CmdHelpListLine) + u'\n';
-    out += text(TextId::CmdHelpExitCodes) + u'\n';
+    out += text(TextId::CmdHelpExitCodes) + u' ' + text(TextId::CmdHelpSyncExitCode) + u'\n';
+    out += text(TextId::CmdHelpSyncPassword) + u'\n';
     return out;
 }
 

@@ -17,7 +17,7 @@ namespace {
 using Command = CommandRequest::Command;
 using Filter = CommandRequest::Filter;
 
-constexpr std::array<std::pair<Command, QStringView>, 9> Words{{
+constexpr std::array<std::pair<Command, QStringView>, 13> Words{{
     {Command::Add, u"add"},
     {Command::List, u"list"},
     {Command::Done, u"done"},
@@ -27,6 +27,10 @@ constexpr std::array<std::pair<Command, QStringView>, 9> Words{{
     {Command::Quit, u"quit"},
     {Command::Export, u"export"},
     {Command::Import, u"import"},
+    {Command::SyncSetup, u"sync setup"},
+    {Command::SyncNow, u"sync now"},
+    {Command::SyncStatus, u"sync status"},
+    {Command::SyncOff, u"sync off"},
 }};
 
 constexpr std::array<std::pair<Filter, QStringView>, 4> FilterWords{{
@@ -92,7 +96,8 @@ QString unknownKey(const QJsonObject &o, const QSet<QString> &known)
 std::optional<CommandRequest> requestFrom(const QJsonObject &o, QString &problem)
 {
     static const QSet<QString> known{u"command"_s, u"text"_s, u"due"_s, u"alarm"_s, u"filter"_s, u"json"_s,
-                                     u"number"_s, u"expectText"_s, u"file"_s};
+                                     u"number"_s, u"expectText"_s, u"file"_s, u"server"_s, u"user"_s,
+                                     u"list"_s, u"listName"_s, u"newList"_s, u"password"_s};
     if (const QString key = unknownKey(o, known); !key.isEmpty()) {
         problem = QStringLiteral("unknown key \"%1\"").arg(key);
         return std::nullopt;
@@ -115,8 +120,17 @@ std::optional<CommandRequest> requestFrom(const QJsonObject &o, QString &problem
         into = v.toString();
         return true;
     };
-    if (!string(u"text", r.text) || !string(u"file", r.file))
+    if (!string(u"text", r.text) || !string(u"file", r.file) || !string(u"server", r.syncServer)
+        || !string(u"user", r.syncUser) || !string(u"list", r.syncList) || !string(u"listName", r.syncListName)
+        || !string(u"password", r.password))
         return std::nullopt;
+    if (o.contains(u"newList")) {
+        if (!o.value(u"newList").isBool()) {
+            problem = QStringLiteral("\"newList\" is not true or false");
+            return std::nullopt;
+        }
+        r.syncNewList = o.value(u"newList").toBool();
+    }
     if (o.contains(u"expectText")) {
         QString expect;
         if (!string(u"expectText", expect))
@@ -187,7 +201,7 @@ std::optional<CommandReply> replyFrom(const QJsonObject &o, QString &problem)
         return std::nullopt;
     }
     CommandReply r;
-    const auto exit = wholeNumber(o.value(u"exit"), ExitCode::Done, ExitCode::FileError);
+    const auto exit = wholeNumber(o.value(u"exit"), ExitCode::Done, ExitCode::SyncFailed);
     if (!exit) {
         problem = QStringLiteral("no exit code");
         return std::nullopt;
@@ -219,6 +233,12 @@ std::optional<CommandReply> replyFrom(const QJsonObject &o, QString &problem)
 bool CommandRequest::isForTasks() const
 {
     return command != Command::None && command != Command::Help && command != Command::Version;
+}
+
+bool CommandRequest::isSync() const
+{
+    return command == Command::SyncSetup || command == Command::SyncNow || command == Command::SyncStatus
+        || command == Command::SyncOff;
 }
 
 QString CommandRequest::Word(Command command)
@@ -264,6 +284,14 @@ QString CommandRequest::problem() const
         return QStringLiteral("no file");
     if (!takesFile && !file.isEmpty())
         return QStringLiteral("a file for a command that takes none");
+    const bool setup = command == Command::SyncSetup;
+    if (setup && (syncServer.isEmpty() || syncUser.isEmpty()))
+        return QStringLiteral("no server or no user");
+    if (!setup && (!syncServer.isEmpty() || !syncUser.isEmpty() || !syncList.isEmpty() || !syncListName.isEmpty()
+                   || syncNewList || !password.isEmpty()))
+        return QStringLiteral("an account for a command that sets up none");
+    if (syncNewList && syncListName.isEmpty())
+        return QStringLiteral("a new list without its name");
     if (takesFile && !(command == Command::Export && file == QLatin1String("-")) && !QDir::isAbsolutePath(file))
         return QStringLiteral("a file that is not an absolute path");
     return {};
@@ -293,6 +321,13 @@ QByteArray EncodeRequest(const CommandRequest &r)
         o.insert(u"expectText", *r.expectText);
     if (!r.file.isEmpty())
         o.insert(u"file", r.file);
+    for (const auto &[key, value] : {std::pair<QStringView, const QString *>{u"server", &r.syncServer},
+                                     {u"user", &r.syncUser}, {u"list", &r.syncList},
+                                     {u"listName", &r.syncListName}, {u"password", &r.password}})
+        if (!value->isEmpty())
+            o.insert(key, *value);
+    if (r.syncNewList)
+        o.insert(u"newList", true);
     return message(RequestName, o);
 }
 

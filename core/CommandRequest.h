@@ -20,7 +20,8 @@
 // them apart from the first bytes (IsCommandHeader). Request body, every key
 // optional but "command":
 //
-//     {"command": "add" | "list" | "done" | "undone" | "delete" | "show" | "quit" | "export" | "import",
+//     {"command": "add" | "list" | "done" | "undone" | "delete" | "show" | "quit" | "export" | "import"
+//                 | "sync setup" | "sync now" | "sync status" | "sync off",
 //      "text": string,            add: the task text as stored
 //      "due": "2026-12-20",       add
 //      "alarm": "2026-12-20T17:00:00",   add: local date and clock time, unresolved
@@ -28,9 +29,16 @@
 //      "json": true,              list
 //      "number": 3,               done, undone, delete (1-based)
 //      "expectText": string,      done, undone, delete: the --text guard
-//      "file": string}            export, import: the absolute path, or "-" (export)
+//      "file": string,            export, import: the absolute path, or "-" (export)
+//      "server": string,          sync setup: the server's address as given
+//      "user": string,            sync setup
+//      "list": string,            sync setup: the task list's address, once found
+//      "listName": string,        sync setup: its display name (--list / --new-list)
+//      "newList": true,           sync setup: --new-list (made before it is sent)
+//      "password": string}        sync setup: as read from standard input
 //
-// Reply body: {"exit": 0..4, "out": string, "err": string, "then": "show" |
+// A request that carries a password is never logged nor echoed in a reply.
+// Reply body: {"exit": 0..5, "out": string, "err": string, "then": "show" |
 // "quit" | absent}. "out" goes to standard output as UTF-8 exactly as it
 // stands; "err" is a message for standard error, without its line end.
 #include <QByteArray>
@@ -47,6 +55,7 @@ inline constexpr int Usage = 1;      // not a command line we understand
 inline constexpr int BadValue = 2;   // a date, number or text we cannot take
 inline constexpr int NotFound = 3;   // no task with that number, or not the text --text names
 inline constexpr int FileError = 4;  // a file could not be read or written
+inline constexpr int SyncFailed = 5; // sync: not set up, or the server or the keyring failed
 }
 
 struct CommandRequest {
@@ -59,6 +68,9 @@ struct CommandRequest {
         Quit,      // the running copy ends, writing its files as at logout
         Export,    // the list as an .ics file, or on standard output
         Import,    // an .ics file into the list
+        // The sync with a calendar server: its account set up (found, and
+        // the password kept), one run now, where it stands, and off.
+        SyncSetup, SyncNow, SyncStatus, SyncOff,
     };
     enum class Filter { All, Open, Done, Overdue, Today };
 
@@ -82,6 +94,17 @@ struct CommandRequest {
     // Export, Import: the .ics file's absolute path (resolved where the
     // command was given); Export also takes "-", standard output.
     QString file;
+    // SyncSetup: the server's address and user as given; the task list to
+    // take by its display name, or to make with that name (syncNewList).
+    // Once found on the server, syncList is its address and syncListName
+    // the name the server gives it. The password comes from standard input,
+    // never from an argument.
+    QString syncServer;
+    QString syncUser;
+    QString syncList;
+    QString syncListName;
+    bool syncNewList = false;
+    QString password;
 
     bool operator==(const CommandRequest &) const = default;
 
@@ -93,8 +116,10 @@ struct CommandRequest {
     // Whether a command goes to the running copy (or the files): every
     // command but None, Help and Version.
     bool isForTasks() const;
-    // The command's word on the command line and on the wire ("add"); empty
-    // for None, Help and Version.
+    // Whether it is one of the sync commands.
+    bool isSync() const;
+    // The command's word on the command line and on the wire ("add", "sync
+    // now"); empty for None, Help and Version.
     static QString Word(Command command);
     static std::optional<Command> FromWord(const QString &word);
 };

@@ -61,6 +61,16 @@ enum class TextId {
     // Calendar: tasks to and from iCalendar files
     PopupExport, PopupImport, CalendarFileFilter, ImportDone, ImportTooMany,
     CmdHelpExport, CmdHelpImport, CmdMissingFile,
+    // CommandLine: the sync with a calendar server
+    CmdHelpSyncSetup, CmdHelpSyncNow, CmdHelpSyncStatus, CmdHelpSyncOff, CmdHelpSyncUser, CmdHelpSyncList,
+    CmdHelpSyncNewList, CmdHelpSyncExitCode, CmdHelpSyncPassword, CmdSyncPasswordArgument,
+    CmdSyncMissingAction, CmdSyncMissingServer, CmdSyncMissingUser, CmdSyncListOrNew, CmdSyncBadServer,
+    CmdSyncInsecure, CmdSyncEmptyListName, CmdSyncPasswordPrompt, CmdSyncNoPassword, CmdSyncPasswordNeeded,
+    CmdSyncUnauthorized, CmdSyncFailed, CmdSyncChooseList, CmdSyncNoSuchList, CmdSyncNoLists, CmdSyncSetUp,
+    CmdSyncInKeyring, CmdSyncNotInKeyring, CmdSyncForThisRun, CmdSyncNotSetUp, CmdSyncReport,
+    CmdSyncServerEmptied, CmdSyncStatusOff, CmdSyncStatusOn, CmdSyncStatusServer, CmdSyncStatusUser,
+    CmdSyncStatusList, CmdSyncStatusLast, CmdSyncStatusNever, CmdSyncStatusError, CmdSyncOffDone,
+    CmdSyncKeyringLeft, CmdSyncNoKeyring,
     Count
 };
 

@@ -228,8 +228,24 @@ bool InstanceLock::Listen()
                     return;
                 if (!client->known) {
                     client->known = true;
-                    if (m_protocol.claims && m_protocol.start && m_protocol.claims(bytes))
+                    if (m_protocol.claims && m_protocol.start && m_protocol.claims(bytes)) {
                         client->conversation = m_protocol.start();
+                        // An answer, also one that comes later, finds the
+                        // client, if it is still there, through guarded
+                        // pointers alone. The client has the time again to
+                        // take it, and keeps it while it takes a long one.
+                        client->conversation->setSender([socket = QPointer<QLocalSocket>(socket),
+                                                         timeout = QPointer<QTimer>(timeout),
+                                                         ms = m_clientTimeoutMs](const QByteArray &answer) {
+                            if (!socket || !timeout || !socket->isOpen())
+                                return;
+                            timeout->start(ms);
+                            QObject::connect(socket, &QLocalSocket::bytesWritten, timeout, [t = timeout.data()] { t->start(); });
+                            socket->write(answer);
+                            socket->flush();
+                            socket->disconnectFromServer();   // once the answer is out
+                        });
+                    }
                 }
                 if (client->conversation) {
                     // The conversation may run the program's own work; the
@@ -244,15 +260,15 @@ bool InstanceLock::Listen()
                     case InstanceConversation::Outcome::Drop:
                         drop();
                         return;
+                    case InstanceConversation::Outcome::Later:
+                        // The work may take long (a sync run); a client that
+                        // leaves meanwhile is let go, and its answer with it.
+                        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+                        timeout->stop();
+                        return;
                     case InstanceConversation::Outcome::Answer:
                         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-                        // The client has the time again to take the answer,
-                        // and keeps it while it takes a long one.
-                        timeout->start(m_clientTimeoutMs);
-                        connect(socket, &QLocalSocket::bytesWritten, timeout, [timeout] { timeout->start(); });
-                        socket->write(client->conversation->answer());
-                        socket->flush();
-                        socket->disconnectFromServer();   // once the answer is out
+                        client->conversation->sender()(client->conversation->answer());
                         return;
                     }
                     return;
@@ -350,7 +366,12 @@ InstanceLock::Asked InstanceLock::AskFirstToComeForward(int timeoutMs)
 
 InstanceLock::Asked InstanceLock::Ask(const QByteArray &request, int timeoutMs, QByteArray *answer)
 {
-    return reachFirst(timeoutMs, [this, &request, timeoutMs, answer](QLocalSocket &socket) {
+    return Ask(request, timeoutMs, answer, timeoutMs);
+}
+
+InstanceLock::Asked InstanceLock::Ask(const QByteArray &request, int timeoutMs, QByteArray *answer, int answerTimeoutMs)
+{
+    return reachFirst(timeoutMs, [this, &request, timeoutMs, answerTimeoutMs, answer](QLocalSocket &socket) {
         answer->clear();
         socket.write(request);
         while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(timeoutMs)) {
@@ -362,10 +383,10 @@ InstanceLock::Asked InstanceLock::Ask(const QByteArray &request, int timeoutMs, 
         // The answer comes once the request is carried out; the running copy
         // closes when it has sent all of it.
         while (socket.state() == QLocalSocket::ConnectedState) {
-            if (!socket.waitForReadyRead(timeoutMs)) {
+            if (!socket.waitForReadyRead(answerTimeoutMs)) {
                 if (socket.state() != QLocalSocket::ConnectedState)
                     break;
-                m_failure = QStringLiteral("the program on %1 did not answer within %2 ms").arg(socket.fullServerName()).arg(timeoutMs);
+                m_failure = QStringLiteral("the program on %1 did not answer within %2 ms").arg(socket.fullServerName()).arg(answerTimeoutMs);
                 return Talk::Failed;
             }
             *answer += socket.readAll();

@@ -83,6 +83,9 @@ public:
     // answer (longer while it keeps coming). A copy that closes without a
     // word (no room for us yet) is asked again.
     Asked Ask(const QByteArray &request, int timeoutMs, QByteArray *answer);
+    // The same, waiting up to `answerTimeoutMs` between the answer's bytes:
+    // for a request whose work takes long (a sync run).
+    Asked Ask(const QByteArray &request, int timeoutMs, QByteArray *answer, int answerTimeoutMs);
 
     // The socket's path: in the private folder, named from a hash of the
     // data file's real location, so copies on different data files never

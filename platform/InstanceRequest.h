@@ -49,12 +49,24 @@ public:
         Incomplete,   // more bytes are needed
         Answer,       // write answer() back, then close the client
         Drop,         // close the client without a word
+        Later,        // the answer is not ready: it goes through sender() when it is
     };
     // Takes the next bytes the client sent; not called again once the
     // outcome is no longer Incomplete.
     virtual Outcome add(QByteArrayView bytes) = 0;
     // What to send back, once add() said Answer.
     virtual QByteArray answer() const = 0;
+
+    // Writes an answer given after add() said Later, then closes the client;
+    // does nothing when the client has gone meanwhile. Keep a copy of it for
+    // the work that answers: the conversation itself may be gone by then.
+    // While an answer is awaited the client is not timed out.
+    using Sender = std::function<void(const QByteArray &answer)>;
+    void setSender(Sender sender) { m_sender = std::move(sender); }
+    const Sender &sender() const { return m_sender; }
+
+private:
+    Sender m_sender;
 };
 
 struct InstanceProtocol {

@@ -38,6 +38,16 @@ CommandRequest byNumber(Command command, int number, std::optional<QString> expe
     return r;
 }
 
+CommandRequest setup(const QString &server, const QString &user, const QString &listName = {}, bool newList = false)
+{
+    CommandRequest r{Command::SyncSetup};
+    r.syncServer = server;
+    r.syncUser = user;
+    r.syncListName = listName;
+    r.syncNewList = newList;
+    return r;
+}
+
 CommandLine::Result parse(const QStringList &args, const QDateTime &now = Noon)
 {
     return CommandLine::Parse(QStringList{u"/usr/bin/tidemarkpost"_s} + args, now, BuiltinTexts);
@@ -153,6 +163,23 @@ private slots:
                                                    << withFile(Command::Export, u"-"_s);
         QTest::newRow("import, absolute") << QStringList{u"import"_s, u"/tmp/../tmp/ú.ics"_s} << Noon
                                           << withFile(Command::Import, u"/tmp/ú.ics"_s);
+
+        const QString dav = u"https://dav.example.com/"_s;
+        QTest::newRow("sync setup") << QStringList{u"sync"_s, u"setup"_s, dav, u"--user"_s, u"jana"_s} << Noon
+                                    << setup(dav, u"jana"_s);
+        QTest::newRow("sync setup, options first")
+            << QStringList{u"--user=jana"_s, u"--list"_s, u"Práca doma"_s, u"sync"_s, u"setup"_s, dav} << Noon
+            << setup(dav, u"jana"_s, u"Práca doma"_s);
+        QTest::newRow("sync setup --new-list") << QStringList{u"sync"_s, u"setup"_s, dav, u"--user"_s, u"jana"_s,
+                                                              u"--new-list"_s, u"Nákup"_s}
+                                               << Noon << setup(dav, u"jana"_s, u"Nákup"_s, true);
+        // Plain http:// is for a server on this machine.
+        for (const QString &local : {u"http://localhost:5232/"_s, u"http://127.0.0.1:5232/dav/"_s, u"http://[::1]/"_s})
+            QTest::addRow("sync setup %s", qPrintable(local))
+                << QStringList{u"sync"_s, u"setup"_s, local, u"--user"_s, u"jana"_s} << Noon << setup(local, u"jana"_s);
+        QTest::newRow("sync now") << QStringList{u"sync"_s, u"now"_s} << Noon << req(Command::SyncNow);
+        QTest::newRow("sync status") << QStringList{u"sync"_s, u"status"_s} << Noon << req(Command::SyncStatus);
+        QTest::newRow("sync off") << QStringList{u"sync"_s, u"off"_s} << Noon << req(Command::SyncOff);
     }
 
     void understood()
@@ -198,6 +225,40 @@ private slots:
         QTest::newRow("no number") << QStringList{u"done"_s} << usage << u"číslo"_s;
         QTest::newRow("two numbers") << QStringList{u"delete"_s, u"1"_s, u"2"_s} << usage << u"\"2\""_s;
         QTest::newRow("show word") << QStringList{u"show"_s, u"now"_s} << usage << u"\"now\""_s;
+        const QString dav = u"https://dav.example.com/"_s;
+        QTest::newRow("sync alone") << QStringList{u"sync"_s} << usage << u"setup, now, status"_s;
+        QTest::newRow("sync, unknown") << QStringList{u"sync"_s, u"later"_s} << usage << u"\"sync later\""_s;
+        QTest::newRow("sync setup, no server") << QStringList{u"sync"_s, u"setup"_s, u"--user"_s, u"jana"_s} << usage
+                                               << u"adresa servera"_s;
+        QTest::newRow("sync setup, no user") << QStringList{u"sync"_s, u"setup"_s, dav} << usage << u"--user"_s;
+        QTest::newRow("sync setup, --user without its name")
+            << QStringList{u"sync"_s, u"setup"_s, dav, u"--user"_s} << usage << u"--user"_s;
+        QTest::newRow("sync setup, --list and --new-list")
+            << QStringList{u"sync"_s, u"setup"_s, dav, u"--user"_s, u"j"_s, u"--list"_s, u"a"_s, u"--new-list"_s, u"b"_s}
+            << usage << u"--new-list"_s;
+        QTest::newRow("sync setup, two servers") << QStringList{u"sync"_s, u"setup"_s, dav, dav, u"--user"_s, u"j"_s}
+                                                 << usage << dav;
+        QTest::newRow("--user for list") << QStringList{u"list"_s, u"--user"_s, u"j"_s} << usage << u"--user"_s;
+        QTest::newRow("--list for sync now") << QStringList{u"sync"_s, u"now"_s, u"--list"_s, u"a"_s} << usage
+                                             << u"--list"_s;
+        QTest::newRow("sync now, a word") << QStringList{u"sync"_s, u"now"_s, u"please"_s} << usage << u"\"please\""_s;
+        QTest::newRow("sync setup, no scheme") << QStringList{u"sync"_s, u"setup"_s, u"dav.example.com"_s, u"--user"_s,
+                                                              u"j"_s}
+                                               << bad << u"\"dav.example.com\""_s;
+        QTest::newRow("sync setup, ftp") << QStringList{u"sync"_s, u"setup"_s, u"ftp://dav.example.com/"_s,
+                                                        u"--user"_s, u"j"_s}
+                                         << bad << u"https://server/"_s;
+        QTest::newRow("sync setup, plain http to another machine")
+            << QStringList{u"sync"_s, u"setup"_s, u"http://dav.example.com/"_s, u"--user"_s, u"j"_s} << bad
+            << u"http:// je dovolené len k tomuto počítaču"_s;
+        QTest::newRow("sync setup, plain http to a name ending in localhost's digits")
+            << QStringList{u"sync"_s, u"setup"_s, u"http://127.0.0.1.example.com/"_s, u"--user"_s, u"j"_s} << bad
+            << u"https://"_s;
+        QTest::newRow("sync setup, empty user") << QStringList{u"sync"_s, u"setup"_s, dav, u"--user="_s} << bad
+                                                << u"--user"_s;
+        QTest::newRow("sync setup, empty new list")
+            << QStringList{u"sync"_s, u"setup"_s, dav, u"--user"_s, u"j"_s, u"--new-list"_s, u" "_s} << bad
+            << u"prázdny"_s;
 
         QTest::newRow("empty text") << QStringList{u"add"_s, u" \t\n "_s} << bad << u"prázdny"_s;
         QTest::newRow("text one byte too long") << QStringList{u"add"_s, QString(TaskFile::MaxTextBytes + 1, u'x')}
@@ -241,6 +302,41 @@ private slots:
         QVERIFY(got.request == CommandRequest{});
     }
 
+    // A password on the command line is seen by every user (ps) and kept in
+    // the shell's history: refused in any form, and its value never echoed.
+    void passwordIsNeverAnArgument_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QStringList setup{u"sync"_s, u"setup"_s, u"https://dav.example.com/"_s, u"--user"_s, u"jana"_s};
+        QTest::newRow("--password VALUE") << setup + QStringList{u"--password"_s, u"hunter2"_s};
+        QTest::newRow("--password=VALUE") << setup + QStringList{u"--password=hunter2"_s};
+        QTest::newRow("first") << QStringList{u"--password"_s, u"hunter2"_s} + setup;
+        QTest::newRow("without its value") << setup + QStringList{u"--password"_s};
+        QTest::newRow("with another command") << QStringList{u"sync"_s, u"now"_s, u"--password=hunter2"_s};
+        QTest::newRow("in the address") << QStringList{u"sync"_s, u"setup"_s, u"https://jana:hunter2@dav.example.com/"_s,
+                                                       u"--user"_s, u"jana"_s};
+        QTest::newRow("in the address, no user option")
+            << QStringList{u"sync"_s, u"setup"_s, u"https://jana:hunter2@dav.example.com/"_s};
+    }
+
+    void passwordIsNeverAnArgument()
+    {
+        QFETCH(QStringList, args);
+        const CommandLine::Result got = parse(args);
+        QCOMPARE(got.exitCode, ExitCode::Usage);
+        QVERIFY2(got.error.contains(u"štandardného vstupu"_s), qPrintable(got.error));
+        QVERIFY2(!got.error.contains(u"hunter2"_s), qPrintable(got.error));
+        QVERIFY(got.request == CommandRequest{});
+    }
+
+    // After "--" it is a word like any other: a task's text.
+    void passwordAfterTheEndOfOptionsIsText()
+    {
+        const CommandLine::Result got = parse({u"add"_s, u"--"_s, u"--password"_s});
+        QCOMPARE(got.exitCode, ExitCode::Done);
+        QCOMPARE(got.request.text, u"--password"_s);
+    }
+
     void messagesFollowTheLanguage()
     {
         const TextLookup english = [](TextId id) {
@@ -282,11 +378,14 @@ private slots:
         for (const QString &word : {u"add TEXT"_s, u"list"_s, u"done N"_s, u"undone N"_s, u"delete N"_s, u"show"_s,
                                     u"quit"_s, u"--due DATE"_s, u"--alarm DATE TIME"_s, u"--json"_s, u"--open"_s,
                                     u"--done"_s, u"--overdue"_s, u"--today"_s, u"--text T"_s, u"--help"_s,
-                                    u"--version"_s, u"2026-12-20T17:00"_s, u"20.12.2026 17:00:00"_s})
+                                    u"--version"_s, u"2026-12-20T17:00"_s, u"20.12.2026 17:00:00"_s,
+                                    u"sync setup URL"_s, u"sync now"_s, u"sync status"_s, u"sync off"_s,
+                                    u"--user NAME"_s, u"--list NAME"_s, u"--new-list NAME"_s})
             QVERIFY2(help.contains(word), qPrintable(word));
         // Every text of the command line's help comes from the table.
         for (TextId id : {TextId::CmdHelpAdd, TextId::CmdHelpQuit, TextId::CmdHelpToday, TextId::CmdHelpListLine,
-                          TextId::CmdHelpExitCodes})
+                          TextId::CmdHelpExitCodes, TextId::CmdHelpSyncNow, TextId::CmdHelpSyncExitCode,
+                          TextId::CmdHelpSyncPassword})
             QVERIFY(help.contains(Texts::Builtin(id)));
     }
 };

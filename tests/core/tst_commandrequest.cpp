@@ -85,6 +85,20 @@ private slots:
         CommandRequest imported = request(Command::Import);
         imported.file = u"/tmp/úlohy.ics"_s;
         QTest::newRow("import") << imported;
+        CommandRequest setup = request(Command::SyncSetup);
+        setup.syncServer = u"https://dav.example.com/"_s;
+        setup.syncUser = u"jana"_s;
+        QTest::newRow("sync setup, as parsed") << setup;
+        setup.syncListName = u"Nákup"_s;
+        setup.syncNewList = true;
+        QTest::newRow("sync setup --new-list") << setup;
+        setup.syncNewList = false;
+        setup.syncList = u"https://dav.example.com/jana/tasks/"_s;
+        setup.password = awkwardText();
+        QTest::newRow("sync setup, found, with an awkward password") << setup;
+        QTest::newRow("sync now") << request(Command::SyncNow);
+        QTest::newRow("sync status") << request(Command::SyncStatus);
+        QTest::newRow("sync off") << request(Command::SyncOff);
     }
 
     void requestRoundTrip()
@@ -121,6 +135,7 @@ private slots:
         QTest::newRow("an error") << CommandReply::Error(ExitCode::FileError, u"Súbor sa nedal zapísať"_s);
         QTest::newRow("show") << CommandReply{0, {}, {}, CommandReply::Then::Show};
         QTest::newRow("quit") << CommandReply{0, {}, {}, CommandReply::Then::Quit};
+        QTest::newRow("a sync that failed") << CommandReply::Error(ExitCode::SyncFailed, u"401"_s);
         // A full list runs to megabytes, far past what a request may hold.
         QTest::newRow("a list longer than a request may be")
             << CommandReply{0, QString(70000, u'x').append(u'\n').repeated(100), {}, CommandReply::Then::Nothing};
@@ -210,6 +225,21 @@ private slots:
                                               << Outcome::Malformed;
         QTest::newRow("show with expected text") << header(json("{'command':'show','expectText':'x'}"))
                                                  << Outcome::Malformed;
+        QTest::newRow("sync now with a password") << header(json("{'command':'sync now','password':'x'}"))
+                                                  << Outcome::Malformed;
+        QTest::newRow("sync setup without a user")
+            << header(json("{'command':'sync setup','server':'https://d/','password':'x'}")) << Outcome::Malformed;
+        QTest::newRow("sync setup, a new list without its name")
+            << header(json("{'command':'sync setup','server':'https://d/','user':'u','newList':true}"))
+            << Outcome::Malformed;
+        QTest::newRow("sync setup, newList a string")
+            << header(json("{'command':'sync setup','server':'https://d/','user':'u','listName':'a','newList':'yes'}"))
+            << Outcome::Malformed;
+        QTest::newRow("sync setup, password a number")
+            << header(json("{'command':'sync setup','server':'https://d/','user':'u','password':1}"))
+            << Outcome::Malformed;
+        QTest::newRow("add with a user") << header(json("{'command':'add','text':'x','user':'u'}")) << Outcome::Malformed;
+        QTest::newRow("sync as one word") << header(json("{'command':'sync'}")) << Outcome::Malformed;
         QTest::newRow("a lone surrogate is text")
             << header(json("{'command':'add','text':'\\ud800'}")) << Outcome::Complete;
     }
@@ -252,7 +282,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("no exit") << QByteArray(json("{'out':'x'}"));
-        QTest::newRow("exit 5") << QByteArray(json("{'exit':5}"));
+        QTest::newRow("exit 6") << QByteArray(json("{'exit':6}"));
         QTest::newRow("exit -1") << QByteArray(json("{'exit':-1}"));
         QTest::newRow("out a number") << QByteArray(json("{'exit':0,'out':1}"));
         QTest::newRow("then what") << QByteArray(json("{'exit':0,'then':'reboot'}"));

@@ -4,7 +4,8 @@
 // copy asks, and one that takes the lock over meanwhile ("took over") runs
 // as the first. The first copy also carries out the command line's requests
 // on the tasks of the data file's folder, as the program does, and ends
-// after a quit. Arguments: the data file, `want`, and optionally how long the
+// after a quit. A sync now stands for work that takes long: it is answered
+// only when a show comes (each one waiting prints "pending N"). Arguments: the data file, `want`, and optionally how long the
 // first copy waits for a silent client (ms).
 #include "core/CommandApply.h"
 #include "core/CommandServer.h"
@@ -16,6 +17,9 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -63,15 +67,26 @@ int main(int argc, char **argv)
     Organizer core(QFileInfo(data).absolutePath() + QLatin1Char('/'));
     core.LoadTasks();
     core.SortRows();
+    std::vector<std::function<void(const CommandReply &)>> pending;
     lock.setProtocol(CommandServer::Protocol(
-        [&](const CommandRequest &request) {
+        CommandServer::ApplyLater([&](const CommandRequest &request, std::function<void(const CommandReply &)> answer) {
+            if (request.command == CommandRequest::Command::SyncNow) {
+                pending.push_back(std::move(answer));
+                std::printf("pending %d\n", int(pending.size()));
+                std::fflush(stdout);
+                return;
+            }
             const CommandReply reply = CommandApply::Apply(core, request, Clock::now(), BuiltinTexts);
+            if (reply.then == CommandReply::Then::Show) {
+                for (const auto &later : std::exchange(pending, {}))
+                    later(CommandReply{ExitCode::Done, QStringLiteral("synced\n"), {}, {}});
+            }
             if (reply.then == CommandReply::Then::Quit) {
                 core.WriteAtSessionEnd(std::nullopt);
                 QCoreApplication::exit(0);
             }
-            return reply;
-        },
+            answer(reply);
+        }),
         [] { return BuiltinTexts; }));
 
     QTimer::singleShot(20000, &app, &QCoreApplication::quit);

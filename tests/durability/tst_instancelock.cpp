@@ -8,8 +8,10 @@
 #include "testlib/TestSupport.h"
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -497,6 +499,70 @@ private slots:
         const CommandReply onFile = CommandApply::ApplyToFiles(folder.path() + u'/', request({QStringLiteral("list")}),
                                                                QDateTime::currentDateTime());
         QCOMPARE(onFile.out, QStringLiteral("1\t[ ]\t2026-12-20\t-\tcall the bank\n"));
+    }
+
+    // A command whose work takes long (a sync run) is answered when the
+    // work ends, long past the time a silent client is given; the copy
+    // answers other commands meanwhile, and a client that leaves while it
+    // waits takes its answer with it, harming nothing.
+    void answerThatComesLater()
+    {
+        QTemporaryDir folder;
+        const QString data = dataFile(folder.path());
+        const int clientTimeoutMs = 300;
+        QProcess *first = startFirstCopy(data, clientTimeoutMs);
+        QVERIFY(first);
+        const auto nextLine = [first] {
+            QDeadlineTimer deadline(10000);
+            while (!first->canReadLine() && first->waitForReadyRead(int(deadline.remainingTime()))) {
+            }
+            return first->readLine();
+        };
+
+        InstanceLock probe(data);
+        QCOMPARE(probe.Acquire(), Role::Second);
+        {
+            // The copy says "first" before it listens.
+            QLocalSocket leaving;
+            QDeadlineTimer deadline(10000);
+            do
+                leaving.connectToServer(probe.socketPath());
+            while (!leaving.waitForConnected(200) && !deadline.hasExpired() && (QThread::msleep(20), true));
+            QCOMPARE(leaving.state(), QLocalSocket::ConnectedState);
+            leaving.write(CommandWire::EncodeRequest(request({QStringLiteral("sync"), QStringLiteral("now")})));
+            QVERIFY(leaving.waitForBytesWritten(5000));
+            QCOMPARE(nextLine(), QByteArray("pending 1\n"));
+            leaving.abort();
+        }
+
+        std::optional<CommandReply> synced;
+        QThread *asker = QThread::create([&] { synced = ask(data, {QStringLiteral("sync"), QStringLiteral("now")}); });
+        asker->start();
+        QCOMPARE(nextLine(), QByteArray("pending 2\n"));
+        QElapsedTimer waiting;
+        waiting.start();
+
+        // Meanwhile the copy takes other commands.
+        const std::optional<CommandReply> added = ask(data, {QStringLiteral("add"), QStringLiteral("meanwhile")});
+        QVERIFY(added);
+        QCOMPARE(added->out, QStringLiteral("1\t[ ]\t-\t-\tmeanwhile\n"));
+        QVERIFY(!asker->isFinished());
+
+        // Past the silent client's time, the waiting one is still there.
+        QTest::qWait(int(qMax<qint64>(0, 3 * clientTimeoutMs - waiting.elapsed())));
+        QVERIFY(!asker->isFinished());
+        const std::optional<CommandReply> shown = ask(data, {QStringLiteral("show")});
+        QVERIFY(shown);
+        QVERIFY(asker->wait(10000));
+        delete asker;
+        QVERIFY(synced);
+        QCOMPARE(*synced, (CommandReply{ExitCode::Done, QStringLiteral("synced\n"), {}, {}}));
+
+        QVERIFY(ask(data, {QStringLiteral("quit")}));
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitCode(), 0);
+        QCOMPARE(first->readAll(), QByteArray("requests 0\n"));
+        delete first;
     }
 
     // Local clients that misbehave are dropped (or, for a version we do not

@@ -631,3 +631,29 @@ e2e_cli() {
 # The single-copy socket of the program folder: named from a hash of the
 # data file's real path, in the runtime folder.
 e2e_socket() { echo "$E2E_WORK/tidemarkpost-$(printf %s "$(realpath -m "$E2E_DAT")" | sha256sum | cut -c1-32)"; }
+
+# e2e_start_radicale [USER PASSWORD]: Debian's radicale on 127.0.0.1 and a
+# free port, serving a folder of the test's own; with a user and password,
+# it takes only those (else any). Sets E2E_DAV_URL (http://127.0.0.1:PORT/).
+e2e_start_radicale() {
+  local dir="$E2E_WORK/radicale" port attempt auth="type = none"
+  mkdir -p "$dir"
+  if [ $# -ge 2 ]; then
+    printf '%s:%s\n' "$1" "$2" >"$dir/users"
+    auth=$(printf 'type = htpasswd\nhtpasswd_filename = %s\nhtpasswd_encryption = plain' "$dir/users")
+  fi
+  # Another program may take the port between the probe and radicale's bind.
+  for attempt in 1 2 3; do
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    printf '[server]\nhosts = 127.0.0.1:%s\n[auth]\n%s\n[storage]\nfilesystem_folder = %s\n[logging]\nlevel = warning\n' \
+      "$port" "$auth" "$dir/data" >"$dir/config"
+    radicale -C "$dir/config" >"$dir/log" 2>&1 &
+    E2E_RADICALE_PID=$!
+    E2E_PIDS+=($E2E_RADICALE_PID)
+    E2E_DAV_URL="http://127.0.0.1:$port/"
+    if e2e_poll 30 e2e_dav_listening "$port"; then return 0; fi
+    kill "$E2E_RADICALE_PID" 2>/dev/null || true
+  done
+  fail "radicale did not start: $(cat "$dir/log")"
+}
+e2e_dav_listening() { kill -0 "$E2E_RADICALE_PID" 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }

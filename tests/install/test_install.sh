@@ -81,7 +81,7 @@ while IFS='|' read -r line offered; do
   got=$(complete_words tidemarkpost "${words[@]}") || fail "the completion does not load"
   [ "$got" = "$offered" ] || fail "completing 'tidemarkpost $line' offers '$got', not '$offered'"
 done <<'CASES'
- |add list done undone delete show quit export import
+ |add list done undone delete show quit export import sync
 d|done delete
 im|import
 export --|
@@ -96,6 +96,13 @@ list --today --|--json
 done 3 -|--text
 done 3 --text |
 add -- -|
+sync |setup now status off
+sync s|setup status
+sync setup https://dav.example.com/ --|--user --list --new-list
+sync setup https://dav.example.com/ --user jana --|--list --new-list
+sync setup https://dav.example.com/ --user jana --new-list Tasks --|
+sync setup https://dav.example.com/ --user |
+sync now --|
 CASES
 pass "the completion offers the commands and each command's options"
 
@@ -104,11 +111,13 @@ pass "the completion offers the commands and each command's options"
 help=$(env -u DISPLAY HOME="$E2E_WORK/help" XDG_DATA_HOME="$E2E_WORK/help/data" "$prefix/bin/tidemarkpost" --help) \
   || fail "--help failed"
 commands=$(sed -n 's/^  \([a-z][a-z]*\)\b.*/\1/p' <<<"$help")
-options=$(grep '^  -' <<<"$help" | grep -o -- '--[a-z][a-z]*' | sort -u)
+options=$(grep '^  -' <<<"$help" | grep -o -- '--[a-z][a-z-]*' | sort -u)
 [ -n "$commands" ] && [ -n "$options" ] || fail "no commands or options in the help: $help"
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$man_page")
 offered=" $(complete_words tidemarkpost "") $(complete_words tidemarkpost -)"
 for command in $commands; do offered+=" $(complete_words tidemarkpost "$command" -)"; done
+# sync's options are those of what it does.
+offered+=" $(complete_words tidemarkpost sync setup https://dav.example.com/ -)"
 offered+=" "
 for word in $commands $options; do
   grep -qE -- "(^|[^a-z-])$word([^a-z]|\$)" <<<"$manual" || fail "the manual page does not name $word"
