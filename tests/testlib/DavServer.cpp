@@ -52,6 +52,12 @@ bool DavServer::startOnce()
         return false;
     }
     m_port = freePort();
+    return launch();
+}
+
+bool DavServer::launch()
+{
+    const QString program = QStandardPaths::findExecutable(m_kind == Radicale ? QStringLiteral("radicale") : QStringLiteral("xandikos"));
     const QString root = m_dir.filePath(QStringLiteral("data%1").arg(m_port));
     QStringList args;
     if (m_kind == Radicale) {
@@ -89,6 +95,18 @@ bool DavServer::startOnce()
     }
     m_error = QStringLiteral("did not listen on port %1 within 30 s").arg(m_port);
     return false;
+}
+
+void DavServer::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool DavServer::restart()
+{
+    kill();
+    return launch();
 }
 
 void DavServer::stop()

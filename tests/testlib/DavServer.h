@@ -27,8 +27,14 @@ public:
     static QString user() { return QStringLiteral("tester"); }
     static QString password() { return QStringLiteral("secret"); }
 
+    // The server dies at once (SIGKILL), as a crashed or unplugged one.
+    void kill();
+    // Started again on the same port and folder, after kill().
+    bool restart();
+
 private:
     bool startOnce();
+    bool launch();
     void stop();
 
     Kind m_kind;
