@@ -17,7 +17,7 @@ public:
             Failed,       // the keyring refused (locked, denied, timed out)
         };
         Kind kind = Ok;
-        QString secret;   // on Ok (and NoKeyring, when kept for the run)
+        QString secret;   // on Ok (and NoKeyring, when kept for the run; empty when none was)
         QString message;  // for the log: never the secret
     };
 
