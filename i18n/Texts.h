@@ -61,6 +61,15 @@ enum class TextId {
     // Calendar: tasks to and from iCalendar files
     PopupExport, PopupImport, CalendarFileFilter, ImportDone, ImportTooMany,
     CmdHelpExport, CmdHelpImport, CmdMissingFile,
+    // Sync: the account dialog and its menu entry, the tray's tooltip, the
+    // status's error texts and the tray messages
+    PopupSync, SyncTitle, SyncServerLabel, SyncUserLabel, SyncPasswordLabel, SyncFindLists, SyncListLabel,
+    SyncNewListLabel, SyncCreateList, SyncIntervalLabel, SyncIntervalOff, SyncIntervalMinutes, SyncNow,
+    SyncTurnOff, SyncLastSuccess, SyncNever, SyncLastError, SyncSearching, SyncRunning, SyncCreating,
+    SyncInsecure, SyncBadAddress, SyncNoLists, SyncChooseList, SyncNoKeyring, SyncToolTipLast, SyncToolTipNever,
+    SyncToolTipError, SyncErrOffline, SyncErrTimeout, SyncErrUnauthorized, SyncErrForbidden, SyncErrNotFound,
+    SyncErrServer, SyncErrCertificate, SyncErrEmptied, SyncErrOther, SyncErrNoPassword, SyncErrNotSetUp,
+    SyncMessage, SyncStale, SyncListsName, SyncStatusName,
     Count
 };
 
