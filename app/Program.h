@@ -8,12 +8,16 @@ struct CommandRequest;
 struct CommandReply;
 
 class Organizer;
+class SecretStore;
+class SyncEngine;
+class SyncScheduler;
 class TAboutBox;
 class TAlarmBox;
 class TDelBox;
 class TForm1;
 class TNewBox;
 class TSetBox;
+class TSyncBox;
 
 class Program {
 public:
@@ -32,6 +36,12 @@ public:
 
     Organizer &Core() { return *m_core; }
 
+    // Sync with a calendar server: the engine on the core object, the
+    // keyring and the scheduler, made with the core object. StartSync reads
+    // the account from the settings file and starts the scheduler's timers.
+    SyncScheduler &Sync() { return *m_sync; }
+    void StartSync();
+
     // A command from a later copy, carried out on the core object at the
     // clock's present moment in the language in force; what the reply asks
     // of the running copy happens before it goes back: show brings the main
@@ -48,7 +58,11 @@ public:
     TSetBox *SetBox = nullptr;
     TDelBox *DelBox = nullptr;
     TAlarmBox *AlarmBox = nullptr;
+    TSyncBox *SyncBox = nullptr;
 
 private:
     std::unique_ptr<Organizer> m_core;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<SyncEngine> m_syncEngine;
+    std::unique_ptr<SyncScheduler> m_sync;
 };

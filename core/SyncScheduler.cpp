@@ -87,25 +87,7 @@ struct SyncScheduler::State {
 
     bool automatic() const { return account.isOn() && account.intervalMinutes > 0; }
 
-    QString errorText(const SyncReport &r) const
-    {
-        if (r.outcome == SyncReport::ServerEmptied)
-            return text(TextId::SyncErrEmptied);
-        if (r.outcome == SyncReport::NotSetUp)
-            return text(TextId::SyncErrNotSetUp);
-        const CalDavStatus &s = r.status;
-        switch (s.kind) {
-        case CalDavStatus::Offline: return text(TextId::SyncErrOffline);
-        case CalDavStatus::Timeout: return text(TextId::SyncErrTimeout);
-        case CalDavStatus::Unauthorized: return text(TextId::SyncErrUnauthorized);
-        case CalDavStatus::Forbidden: return text(TextId::SyncErrForbidden);
-        case CalDavStatus::NotFound: return text(TextId::SyncErrNotFound);
-        case CalDavStatus::Certificate: return text(TextId::SyncErrCertificate);
-        case CalDavStatus::ServerError: return text(TextId::SyncErrServer).arg(s.httpStatus);
-        default:
-            return text(TextId::SyncErrOther).arg(s.httpStatus ? QString::number(s.httpStatus) : s.message);
-        }
-    }
+    QString errorText(const SyncReport &r) const { return SyncScheduler::errorText(r, text); }
 
     void tellOnce(Tellable kind, const QString &message)
     {
@@ -189,7 +171,7 @@ struct SyncScheduler::State {
             } else {
                 password = Missing;
                 lastError = text(TextId::SyncErrNoPassword);
-                tellOnce(ToldNoPassword, text(TextId::SyncMessage).arg(lastError));
+                tellOnce(ToldNoPassword, FillText(text(TextId::SyncMessage), lastError));
                 if (runWhenPasswordKnown) {
                     runWhenPasswordKnown = false;
                     SyncReport report;
@@ -264,10 +246,10 @@ struct SyncScheduler::State {
                                      && (report.status.kind == CalDavStatus::Offline
                                          || report.status.kind == CalDavStatus::Timeout);
                 lastError = errorText(report);
-                tellOnce(tellableOf(report), text(TextId::SyncMessage).arg(lastError));
+                tellOnce(tellableOf(report), FillText(text(TextId::SyncMessage), lastError));
                 if (!staleTold && quietSince.isValid() && quietSince.secsTo(nowUtc) >= StaleAfterS) {
                     staleTold = true;
-                    emit q.tell(text(TextId::SyncStale).arg(lastError));
+                    emit q.tell(FillText(text(TextId::SyncStale), lastError));
                 }
             }
             if (account.intervalMinutes > 0)
@@ -304,6 +286,35 @@ SyncScheduler::SyncScheduler(std::unique_ptr<SyncRunner> own, SyncRunner *runner
 }
 
 SyncScheduler::~SyncScheduler() = default;
+
+QString SyncScheduler::errorText(const SyncReport &r, const TextLookup &text)
+{
+    if (r.outcome == SyncReport::ServerEmptied)
+        return text(TextId::SyncErrEmptied);
+    if (r.outcome == SyncReport::NotSetUp)
+        return text(TextId::SyncErrNotSetUp);
+    const CalDavStatus &s = r.status;
+    switch (s.kind) {
+    case CalDavStatus::Offline: return text(TextId::SyncErrOffline);
+    case CalDavStatus::Timeout: return text(TextId::SyncErrTimeout);
+    case CalDavStatus::Unauthorized: return text(TextId::SyncErrUnauthorized);
+    case CalDavStatus::Forbidden: return text(TextId::SyncErrForbidden);
+    case CalDavStatus::NotFound: return text(TextId::SyncErrNotFound);
+    case CalDavStatus::Certificate: return text(TextId::SyncErrCertificate);
+    case CalDavStatus::ServerError: return FillText(text(TextId::SyncErrServer), QString::number(s.httpStatus));
+    default: {
+        // A code, not the server's words: this text also goes to tray
+        // messages, which must carry nothing a server wrote.
+        static const char *const names[] = {"Ok", "Offline", "Timeout", "Unauthorized", "Forbidden", "NotFound",
+                                            "PreconditionFailed", "ServerError", "Rejected", "BadResponse",
+                                            "TooLarge", "Certificate", "InsecureAddress", "RefusedSyncToken"};
+        const QString code = s.httpStatus ? QString::number(s.httpStatus)
+                           : (s.kind >= 0 && size_t(s.kind) < std::size(names)) ? QString::fromLatin1(names[s.kind])
+                                                                                 : QString::number(int(s.kind));
+        return FillText(text(TextId::SyncErrOther), code);
+    }
+    }
+}
 
 void SyncScheduler::setTexts(const TextLookup &text)
 {

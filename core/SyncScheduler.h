@@ -52,6 +52,10 @@ public:
     };
     Status status() const;
 
+    // What went wrong in a run (or a call of the account dialog), as the
+    // status and the messages say it.
+    static QString errorText(const SyncReport &report, const TextLookup &text);
+
 signals:
     void statusChanged();
     // One tray message for the person.

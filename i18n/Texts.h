@@ -111,6 +111,13 @@ struct MessageTexts {
     void ApplyTexts(const TextLookup &text);
 };
 
+// A language text with its %1 filled in. A text without %1 (a slip in a
+// language file) stands as it is, without Qt's warning about it.
+inline QString FillText(const QString &text, const QString &value)
+{
+    return text.contains(QLatin1String("%1")) ? text.arg(value) : text;
+}
+
 // Said when a typed task text is longer than the data file can hold
 // (%1: the limit in bytes). No language changes it.
 inline QString TaskTooLongText(int maxBytes)
