@@ -14,6 +14,8 @@
 #include "testlib/KeyringSession.h"
 #include "testlib/ProgramFixture.h"
 #include "testlib/TestSupport.h"
+#include "testlib/Windows.h"
+#include <QSystemTrayIcon>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +82,7 @@ private slots:
     void okWritesTheAccountAndNoPassword();
     void okWithoutAListIsRefused();
     void turnOffClearsTheSection();
+    void trayToolTipFollowsTheStatus();
 };
 
 void TestSyncBox::opensWithTheAccountInForce()
@@ -261,6 +264,33 @@ void TestSyncBox::turnOffClearsTheSection()
     QVERIFY(!m_scheduler->status().on);
     QCOMPARE(m_box->Lists->count(), 0);
     QVERIFY(!m_box->ButtonOff->isEnabled());
+}
+
+// The tray icon's tooltip names the product alone while sync is off; on,
+// it adds the last successful sync and the last error.
+void TestSyncBox::trayToolTipFollowsTheStatus()
+{
+    TestWindows::startMainWindow();
+    Program &program = *TestWindows::program();
+    QSystemTrayIcon *tray = program.Form1->TrayIcon1;
+    QCOMPARE(tray->toolTip(), ProductName);
+
+    SyncAccount a;
+    a.server = QUrl(u"http://127.0.0.1:1/"_s);   // nothing listens there
+    a.user = u"jana"_s;
+    a.list = QUrl(u"http://127.0.0.1:1/jana/ulohy/"_s);
+    program.Sync().setAccount(a, u"pw"_s, nullptr);
+    bool ended = false;
+    program.Sync().syncNow([&](const SyncReport &) { ended = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
+    const SyncScheduler::Status s = program.Sync().status();
+    QVERIFY(!s.lastError.isEmpty());
+    QCOMPARE(tray->toolTip(), ProductName + u'\n' + Texts::Builtin(TextId::SyncToolTipNever) + u'\n'
+                                  + FillText(Texts::Builtin(TextId::SyncToolTipError), s.lastError));
+
+    program.Sync().turnOff();
+    QCOMPARE(tray->toolTip(), ProductName);
+    TestWindows::destroyWindows();
 }
 
 QTEST_MAIN(TestSyncBox)
