@@ -71,12 +71,14 @@ TSetBox::TSetBox(Organizer &core, MainWindowSettings &window, QWidget *parent)
     loc->addWidget(Label1);
     loc->addWidget(ComboBox1, 1);
 
+    // Made before OK: the keys reach it between the language and OK, as it
+    // stands.
+    ButtonSync = new QPushButton(this);
+    ButtonSync->setAutoDefault(false);
     OKBtn = new QPushButton(this);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(this);
     CancelBtn->setAutoDefault(false);
-    ButtonSync = new QPushButton(this);
-    ButtonSync->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(ButtonSync);
     buttons->addStretch(1);

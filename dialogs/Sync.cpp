@@ -284,6 +284,7 @@ void TSyncBox::FindClick()
         if (!alive)
             return;
         --m_busy;
+        m_client.closeIdleConnections();
         if (!found.status.ok()) {
             SyncReport failed;
             failed.outcome = SyncReport::Failed;
@@ -322,6 +323,8 @@ void TSyncBox::CreateClick()
             if (!alive)
                 return;
             --m_busy;
+            // A kept connection keeps threads waking the program when idle.
+            m_client.closeIdleConnections();
             if (!made.status.ok()) {
                 SyncReport failed;
                 failed.outcome = SyncReport::Failed;
