@@ -16,11 +16,6 @@ QHash<QString, QString> &runSecrets()
     return secrets;
 }
 
-// A keyring that is installed but does not start can leave a call hanging
-// until the bus gives up (minutes). The caller gets Failed by then; the
-// job's own late answer is dropped.
-constexpr int AnswerTimeoutMs = 20000;
-
 // No Secret Service on the session bus, or no session bus at all: nothing
 // can keep the password past this run.
 bool noKeyring(const QKeychain::Job &job)
@@ -49,7 +44,7 @@ bool noKeyring(const QKeychain::Job &job)
 // the store is gone by then. The job is not the store's child: deleting a
 // job whose D-Bus call is still out would leave that call's callback
 // pointing at freed memory, so each job deletes itself when it finishes.
-void runJob(SecretStore *store, QKeychain::Job *job, const QString &key,
+void runJob(SecretStore *store, int timeoutMs, QKeychain::Job *job, const QString &key,
             std::function<SecretStore::Result(QKeychain::Job &)> answer,
             std::function<void(const SecretStore::Result &)> done)
 {
@@ -76,7 +71,10 @@ void runJob(SecretStore *store, QKeychain::Job *job, const QString &key,
         if (done)
             done(SecretStore::Result{SecretStore::Result::Failed, {}, QStringLiteral("the keyring did not answer")});
     });
-    timeout->start(AnswerTimeoutMs);
+    // A keyring that is installed but does not start can leave a call
+    // hanging until the bus gives up; the caller hears Failed before, and
+    // the job's own late answer is dropped.
+    timeout->start(timeoutMs);
     job->start();
 }
 
@@ -97,7 +95,7 @@ QString SecretStore::serviceName()
 void SecretStore::read(const QString &key, std::function<void(const Result &)> done)
 {
     auto job = new QKeychain::ReadPasswordJob(serviceName());
-    runJob(this, job, key, [key, job](QKeychain::Job &j) -> Result {
+    runJob(this, m_answerTimeoutMs, job, key, [key, job](QKeychain::Job &j) -> Result {
         if (j.error() == QKeychain::NoError)
             return Result{Result::Ok, job->textData(), {}};
         if (j.error() == QKeychain::EntryNotFound) {
@@ -117,7 +115,7 @@ void SecretStore::write(const QString &key, const QString &secret, std::function
 {
     auto job = new QKeychain::WritePasswordJob(serviceName());
     job->setTextData(secret);
-    runJob(this, job, key, [key, secret](QKeychain::Job &j) -> Result {
+    runJob(this, m_answerTimeoutMs, job, key, [key, secret](QKeychain::Job &j) -> Result {
         if (j.error() == QKeychain::NoError) {
             runSecrets().remove(key);
             return Result{Result::Ok, {}, {}};
@@ -135,7 +133,7 @@ void SecretStore::remove(const QString &key, std::function<void(const Result &)>
     // Gone from this run at once, whatever the keyring answers.
     runSecrets().remove(key);
     auto job = new QKeychain::DeletePasswordJob(serviceName());
-    runJob(this, job, key, [](QKeychain::Job &j) -> Result {
+    runJob(this, m_answerTimeoutMs, job, key, [](QKeychain::Job &j) -> Result {
         if (j.error() == QKeychain::NoError || j.error() == QKeychain::EntryNotFound)
             return Result{Result::Ok, {}, {}};
         if (noKeyring(j))

@@ -32,4 +32,12 @@ public:
 
     // The service name the entries are kept under.
     static QString serviceName();
+
+    // How long a call waits for the keyring before it answers Failed (a
+    // keyring that is installed but never answers would otherwise hold the
+    // answer until the bus gives up, minutes later).
+    void setAnswerTimeout(int milliseconds) { m_answerTimeoutMs = milliseconds; }
+
+private:
+    int m_answerTimeoutMs = 20000;
 };

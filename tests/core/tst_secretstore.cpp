@@ -15,6 +15,7 @@ private slots:
     void roundTrip();
     void unknownEntryIsNotFound();
     void storeGoneBeforeTheAnswer();
+    void keyringThatDoesNotAnswer();   // last: it leaves the keyring frozen
 };
 
 void TestSecretStore::roundTrip_data()
@@ -87,6 +88,27 @@ void TestSecretStore::storeGoneBeforeTheAnswer()
     QVERIFY(r.has_value());
     QCoreApplication::processEvents();
     QVERIFY(!answered);
+}
+
+// A keyring that is on the bus but never answers holds nothing up: the
+// event loop runs on meanwhile, and the call answers Failed after the
+// store's time-out.
+void TestSecretStore::keyringThatDoesNotAnswer()
+{
+    m_session.freezeKeyring();
+    SecretStore store;
+    store.setAnswerTimeout(1500);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    std::optional<SecretStore::Result> r;
+    store.read(QStringLiteral("tester@https://frozen.example.org"), [&](const SecretStore::Result &x) { r = x; });
+    QVERIFY(!r.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);
+    QCOMPARE(r->kind, SecretStore::Result::Failed);
+    QVERIFY(!r->message.isEmpty());
+    QVERIFY(ticks >= 3);   // the loop went on turning while the keyring kept silent
 }
 
 QTEST_GUILESS_MAIN(TestSecretStore)

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
+#include <csignal>
 
 namespace {
 // A session bus with no service folders: nothing is started on demand, so
@@ -125,8 +126,16 @@ bool KeyringSession::start()
     return up;
 }
 
+void KeyringSession::freezeKeyring()
+{
+    if (m_keyring.state() == QProcess::Running)
+        ::kill(pid_t(m_keyring.processId()), SIGSTOP);
+}
+
 void KeyringSession::stop()
 {
+    if (m_keyring.state() == QProcess::Running)
+        ::kill(pid_t(m_keyring.processId()), SIGCONT);   // a frozen one would not hear the terminate
     for (QProcess *p : {&m_keyring, &m_bus}) {
         if (p->state() == QProcess::NotRunning)
             continue;

@@ -29,6 +29,9 @@ public:
     QString error() const { return m_error; }
     // The folder the session and the keyring keep their files in.
     QString folder() const { return m_dir.path(); }
+    // Stops the keyring in its tracks (SIGSTOP): still on the bus, never
+    // answering, as a keyring that hangs at login.
+    void freezeKeyring();
 
 private:
     void stop();
