@@ -216,6 +216,12 @@ void TSyncBox::showStatus()
     LabelLastSuccess->setText(FillText(m_text(TextId::SyncLastSuccess), when));
     LabelLastError->setText(s.lastError.isEmpty() ? QString() : FillText(m_text(TextId::SyncLastError), s.lastError));
     LabelLastError->setVisible(!s.lastError.isEmpty());
+    // A run the timers began shows as one asked for here does.
+    const QString running = m_text(TextId::SyncRunning);
+    if (s.running && LabelProgress->text().isEmpty())
+        setProgress(running);
+    else if (!s.running && !m_running && LabelProgress->text() == running)
+        setProgress(QString());
     updateButtons();
 }
 
