@@ -182,6 +182,13 @@ void BuildCommands(TForm1 &f)
         f.MenuTrayExport->setEnabled(free);
         f.MenuTrayImport->setEnabled(free);
     });
+    // The sync account: in the tray menu after the import, before the
+    // settings' part (the settings dialog has a button for it too).
+    f.MenuTraySync = action(-1, &TForm1::MenuSyncClick);
+    const QList<QAction *> trayEntries = f.PopupMenuTray->actions();
+    f.PopupMenuTray->insertAction(trayEntries.value(trayEntries.indexOf(f.MenuTrayImport) + 1), f.MenuTraySync);
+    QObject::connect(f.PopupMenuTray, &QMenu::aboutToShow, &f,
+                     [&f] { f.MenuTraySync->setEnabled(!QApplication::activeModalWidget()); });
     f.MenuTrayEdit->setText(TrayEditCaption);
     f.MenuTrayDel->setText(TrayDelCaption);
 
@@ -222,4 +229,5 @@ void ApplyCommandTexts(TForm1 &f, const TextLookup &text)
         a->setText(text(TextId::PopupExport));
     for (QAction *a : {f.MenuImport, f.MenuTrayImport})
         a->setText(text(TextId::PopupImport));
+    f.MenuTraySync->setText(text(TextId::PopupSync));
 }

@@ -7,6 +7,7 @@
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "dialogs/Settings.h"
+#include "dialogs/Sync.h"
 #include "core/CommandApply.h"
 #include "core/SyncCommand.h"
 #include "core/SyncEngine.h"
@@ -26,10 +27,10 @@ Program::Program()
       m_syncEngine(std::make_unique<SyncEngine>(*m_core)),
       m_sync(std::make_unique<SyncScheduler>(*m_syncEngine, *m_secrets))
 {
+    QObject::connect(m_core.get(), &Organizer::textsChanged, m_sync.get(), &SyncScheduler::setTexts);
     Form1 = new TForm1(*m_core);
+    Form1->SetSync(*m_sync);
     ErrorBox::Install(Form1, &m_core->Messages());
-    m_sync->setAccount(SyncSettings::Read(IniFile(m_core->SettingsFilePath())));
-    m_sync->start();
 }
 
 void Program::CreateDialogs()
@@ -39,7 +40,17 @@ void Program::CreateDialogs()
     SetBox = new TSetBox(*m_core, *Form1, Form1);
     DelBox = new TDelBox(*m_core, Form1);
     AlarmBox = new TAlarmBox(*m_core, Form1);
-    Form1->SetDialogs({AboutBox, NewBox, SetBox, DelBox, AlarmBox});
+    SyncBox = new TSyncBox(*m_core, *m_sync, Form1);
+    SetBox->OpenSync = [box = SyncBox] { box->exec(); };
+    Form1->SetDialogs({AboutBox, NewBox, SetBox, DelBox, AlarmBox, SyncBox});
+}
+
+void Program::StartSync()
+{
+    const SyncAccount account = SyncSettings::Read(IniFile(m_core->SettingsFilePath()));
+    if (account.isOn())
+        m_sync->setAccount(account);
+    m_sync->start();
 }
 
 CommandReply Program::ApplyCommand(const CommandRequest &request)
@@ -88,6 +99,7 @@ Program::~Program()
     ErrorBox::Install(nullptr, nullptr);
     if (Form1)
         Form1->SetDialogs({});
+    destroy(SyncBox);
     destroy(AlarmBox);
     destroy(DelBox);
     destroy(SetBox);

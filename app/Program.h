@@ -18,6 +18,7 @@ class TDelBox;
 class TForm1;
 class TNewBox;
 class TSetBox;
+class TSyncBox;
 
 class Program {
 public:
@@ -36,6 +37,12 @@ public:
 
     Organizer &Core() { return *m_core; }
 
+    // Sync with a calendar server: the engine on the core object, the
+    // keyring and the scheduler, made with the core object. StartSync reads
+    // the account from the settings file and starts the scheduler's timers.
+    SyncScheduler &Sync() { return *m_sync; }
+    void StartSync();
+
     // A command from a later copy, carried out on the core object at the
     // clock's present moment in the language in force; what the reply asks
     // of the running copy happens before it goes back: show brings the main
@@ -50,17 +57,13 @@ public:
     // program going on meanwhile; the others' at once.
     void ApplyCommandLater(const CommandRequest &request, std::function<void(const CommandReply &)> answer);
 
-    // The sync with a calendar server: the keyring, the engine on the core
-    // object and the scheduler that runs it, on the account of the settings
-    // file.
-    SyncScheduler &Sync() { return *m_sync; }
-
     TForm1 *Form1 = nullptr;
     TAboutBox *AboutBox = nullptr;
     TNewBox *NewBox = nullptr;
     TSetBox *SetBox = nullptr;
     TDelBox *DelBox = nullptr;
     TAlarmBox *AlarmBox = nullptr;
+    TSyncBox *SyncBox = nullptr;
 
 private:
     std::unique_ptr<Organizer> m_core;

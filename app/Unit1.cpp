@@ -10,6 +10,10 @@
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "dialogs/Settings.h"
+#include "dialogs/Sync.h"
+#include "core/SyncScheduler.h"
+#include "platform/DateTexts.h"
+#include "widgets/PlainText.h"
 #include "i18n/Texts.h"
 #include "platform/Clock.h"
 #include "platform/DayTimer.h"
@@ -161,6 +165,37 @@ void TForm1::ApplyTexts(const TextLookup &text)
     ToolBar1->setAccessibleName(text(TextId::ToolBarName).simplified());
     FilterEdit->setAccessibleName(text(TextId::FilterFieldName).simplified());
     FilterEdit->setPlaceholderText(text(TextId::ToolButtonFilterHint).simplified());
+    m_text = text;
+    if (TrayIcon1)   // not made yet when the commands take their first texts
+        TrayIcon1->setToolTip(TrayToolTip());
+}
+
+void TForm1::SetSync(SyncScheduler &sync)
+{
+    m_sync = &sync;
+    connect(&sync, &SyncScheduler::statusChanged, this, [this] { TrayIcon1->setToolTip(TrayToolTip()); });
+    // A balloon at the icon; with no icon shown the dialog's status line
+    // still says it. Never a box: sync must not stop an alarm's window.
+    connect(&sync, &SyncScheduler::tell, this, [this](const QString &message) {
+        if (TrayIcon1->isVisible() && QSystemTrayIcon::supportsMessages())
+            TrayIcon1->showMessage(ProductName, message, QSystemTrayIcon::Warning);
+    });
+}
+
+QString TForm1::TrayToolTip() const
+{
+    if (!m_sync)
+        return ProductName;
+    const SyncScheduler::Status s = m_sync->status();
+    if (!s.on)
+        return ProductName;
+    QStringList lines{ProductName};
+    lines << (s.lastSuccess.isValid() ? FillText(m_text(TextId::SyncToolTipLast), DateTexts::DateTimeToStr(s.lastSuccess.toLocalTime()))
+                                      : m_text(TextId::SyncToolTipNever));
+    if (!s.lastError.isEmpty())
+        lines << FillText(m_text(TextId::SyncToolTipError), s.lastError);
+    // The error may quote a server: shown as written, never as markup.
+    return PlainText::ToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void TForm1::FormCreate()
@@ -482,6 +517,7 @@ void TForm1::MenuDelClick()
 void TForm1::MenuSetClick() { m_dialogs.Set->exec(); }
 void TForm1::MenuTraySetClick() { m_dialogs.Set->exec(); }
 void TForm1::MenuAboutClick() { m_dialogs.About->exec(); }
+void TForm1::MenuSyncClick() { m_dialogs.Sync->exec(); }
 void TForm1::MenuEndClick() { close(); }
 
 void TForm1::MenuUndoClick()

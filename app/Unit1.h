@@ -21,6 +21,8 @@ class TAlarmBox;
 class TDelBox;
 class TNewBox;
 class TSetBox;
+class TSyncBox;
+class SyncScheduler;
 class TaskFilterModel;
 class TaskListView;
 class TaskModel;
@@ -47,6 +49,7 @@ public:
         TSetBox *Set = nullptr;
         TDelBox *Del = nullptr;
         TAlarmBox *Alarm = nullptr;
+        TSyncBox *Sync = nullptr;
     };
     void SetDialogs(const Dialogs &dialogs);
 
@@ -80,6 +83,15 @@ public:
     QAction *ToolButtonFilter = nullptr, *MenuHideDone = nullptr, *MenuTrayHideDone = nullptr;
     // The list to and from .ics files, in the list's menu and the tray menu.
     QAction *MenuExport = nullptr, *MenuImport = nullptr, *MenuTrayExport = nullptr, *MenuTrayImport = nullptr;
+    // The sync account dialog, from the tray menu.
+    QAction *MenuTraySync = nullptr;
+
+    // The sync scheduler whose state the tray icon's tooltip shows and
+    // whose messages it gives.
+    void SetSync(SyncScheduler &sync);
+    // The tray icon's tooltip: the product, and when sync is on, the last
+    // successful sync and the last error.
+    QString TrayToolTip() const;
 
     Organizer &Core() { return m_core; }
 
@@ -131,6 +143,7 @@ public slots:
     void TrayIcon1Click();
     void MenuExportClick();
     void MenuImportClick();
+    void MenuSyncClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -162,4 +175,6 @@ private:
     bool m_minimizeOnStart = false;
     QDate m_lastDate;   // the day the list was last drawn for
     TaskId m_added = NoTask;   // the task last added
+    SyncScheduler *m_sync = nullptr;
+    TextLookup m_text = BuiltinTexts;   // the language in force, for the tooltip
 };

@@ -271,6 +271,7 @@ int main(int argc, char **argv)
     SessionEnd::Install(mainWindow, [mainWindow] { mainWindow->EndSession(); });
     mainWindow->FormCreate();
     Guarded([&program] { program.CreateDialogs(); });
+    program.StartSync();
     // Commands are taken once the start-up is over (until then a command
     // is turned away, and its process asks again).
     instance.setProtocol(CommandServer::Protocol(

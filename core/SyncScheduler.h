@@ -8,11 +8,15 @@
 // server list emptied, and 24 h with no success; offline and server errors
 // stay quiet. Never opens a window.
 #include "core/SyncEngine.h"
+#include "i18n/Texts.h"
 #include "platform/SecretStore.h"
 #include "settings/SyncSettings.h"
 #include <QDateTime>
 #include <QObject>
 #include <functional>
+#include <memory>
+
+class SyncRunner;
 
 class SyncScheduler : public QObject {
     Q_OBJECT
@@ -29,8 +33,12 @@ public:
     // Sync off: the timers stop and the password leaves the keyring.
     void turnOff();
 
-    // Begins the timers (the first run 5 s later).
+    // Begins the timers (the first run 5 s later). An interval of 0 runs only
+    // when asked.
     void start();
+    // The language the messages and the status are told in (built-in until
+    // set).
+    void setTexts(const TextLookup &text);
     // Runs now (or joins the run under way) and reports its end.
     void syncNow(std::function<void(const SyncReport &)> done);
 
@@ -44,6 +52,10 @@ public:
     };
     Status status() const;
 
+    // What went wrong in a run (or a call of the account dialog), as the
+    // status and the messages say it.
+    static QString errorText(const SyncReport &report, const TextLookup &text);
+
 signals:
     void statusChanged();
     // One tray message for the person.
@@ -51,5 +63,8 @@ signals:
 
 private:
     struct State;
+    friend struct SyncSchedulerAccess;   // the test seam
+    SyncScheduler(std::unique_ptr<SyncRunner> own, SyncRunner *runner, SecretStore &secrets, QObject *parent);
+    void networkCameBack();
     std::unique_ptr<State> m_state;
 };

@@ -71,11 +71,16 @@ TSetBox::TSetBox(Organizer &core, MainWindowSettings &window, QWidget *parent)
     loc->addWidget(Label1);
     loc->addWidget(ComboBox1, 1);
 
+    // Made before OK: the keys reach it between the language and OK, as it
+    // stands.
+    ButtonSync = new QPushButton(this);
+    ButtonSync->setAutoDefault(false);
     OKBtn = new QPushButton(this);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(this);
     CancelBtn->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonSync);
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
@@ -92,6 +97,10 @@ TSetBox::TSetBox(Organizer &core, MainWindowSettings &window, QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { Guarded([this] { ComboBox1Click(); }); });
+    connect(ButtonSync, &QPushButton::clicked, this, [this] {
+        if (OpenSync)
+            Guarded([this] { OpenSync(); });
+    });
     connect(OKBtn, &QPushButton::clicked, this, &TSetBox::OKBtnPressed);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -123,6 +132,7 @@ void TSetBox::ApplyTexts(const TextLookup &text)
     Button1->setText(text(TextId::ButtonBrowseAlarmSound));
     GroupBox1->setTitle(text(TextId::GroupLocalization));
     Label1->setText(text(TextId::LabelLanguage));
+    ButtonSync->setText(text(TextId::PopupSync));
     OKBtn->setText(text(TextId::ButtonOk));
     CancelBtn->setText(text(TextId::ButtonCancel));
     for (QPushButton *b : {OKBtn, CancelBtn})

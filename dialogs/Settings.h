@@ -10,6 +10,7 @@
 #include "settings/SettingsFile.h"
 #include "widgets/OpenFileDialog.h"
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -47,6 +48,9 @@ public:
     QGroupBox *GroupBox1 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *ComboBox1 = nullptr;
+    // Opens the sync account dialog (the owner of the windows sets it).
+    QPushButton *ButtonSync = nullptr;
+    std::function<void()> OpenSync;
     QPushButton *OKBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 

@@ -71,6 +71,15 @@ enum class TextId {
     CmdSyncServerEmptied, CmdSyncStatusOff, CmdSyncStatusOn, CmdSyncStatusServer, CmdSyncStatusUser,
     CmdSyncStatusList, CmdSyncStatusLast, CmdSyncStatusNever, CmdSyncStatusError, CmdSyncOffDone,
     CmdSyncKeyringLeft, CmdSyncNoKeyring,
+    // Sync: the account dialog and its menu entry, the tray's tooltip, the
+    // status's error texts and the tray messages
+    PopupSync, SyncTitle, SyncServerLabel, SyncUserLabel, SyncPasswordLabel, SyncFindLists, SyncListLabel,
+    SyncNewListLabel, SyncCreateList, SyncIntervalLabel, SyncIntervalOff, SyncIntervalMinutes, SyncNow,
+    SyncTurnOff, SyncLastSuccess, SyncNever, SyncLastError, SyncSearching, SyncRunning, SyncCreating,
+    SyncInsecure, SyncBadAddress, SyncNoLists, SyncChooseList, SyncNoKeyring, SyncToolTipLast, SyncToolTipNever,
+    SyncToolTipError, SyncErrOffline, SyncErrTimeout, SyncErrUnauthorized, SyncErrForbidden, SyncErrNotFound,
+    SyncErrServer, SyncErrCertificate, SyncErrEmptied, SyncErrOther, SyncErrNoPassword, SyncErrNotSetUp,
+    SyncMessage, SyncStale, SyncListsName, SyncStatusName,
     Count
 };
 
@@ -111,6 +120,13 @@ struct MessageTexts {
 
     void ApplyTexts(const TextLookup &text);
 };
+
+// A language text with its %1 filled in. A text without %1 (a slip in a
+// language file) stands as it is, without Qt's warning about it.
+inline QString FillText(const QString &text, const QString &value)
+{
+    return text.contains(QLatin1String("%1")) ? text.arg(value) : text;
+}
 
 // Said when a typed task text is longer than the data file can hold
 // (%1: the limit in bytes). No language changes it.

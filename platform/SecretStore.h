@@ -17,7 +17,7 @@ public:
             Failed,       // the keyring refused (locked, denied, timed out)
         };
         Kind kind = Ok;
-        QString secret;   // on Ok (and NoKeyring, when kept for the run)
+        QString secret;   // on Ok (and NoKeyring, when kept for the run; empty when none was)
         QString message;  // for the log: never the secret
     };
 
@@ -32,4 +32,12 @@ public:
 
     // The service name the entries are kept under.
     static QString serviceName();
+
+    // How long a call waits for the keyring before it answers Failed (a
+    // keyring that is installed but never answers would otherwise hold the
+    // answer until the bus gives up, minutes later).
+    void setAnswerTimeout(int milliseconds) { m_answerTimeoutMs = milliseconds; }
+
+private:
+    int m_answerTimeoutMs = 20000;
 };

@@ -4,7 +4,12 @@
 
 QString SyncAccount::secretKey() const
 {
-    return user + QLatin1Char('@') + server.toString(QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
+    // The same account whether its address was typed with a final slash or
+    // not (Qt keeps the slash of a bare host's root path).
+    QString address = server.toString(QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
+    if (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return user + QLatin1Char('@') + address;
 }
 
 namespace SyncSettings {
@@ -23,9 +28,11 @@ SyncAccount Read(const IniFile &ini)
 
 void Write(IniFile &ini, const SyncAccount &account)
 {
-    ini.WriteString(Section, KeyServer, account.server.toString());
+    // An address typed with its password in it (https://user:pw@host/)
+    // leaves the password out of the file.
+    ini.WriteString(Section, KeyServer, account.server.toString(QUrl::RemoveUserInfo));
     ini.WriteString(Section, KeyUser, account.user);
-    ini.WriteString(Section, KeyList, account.list.toString());
+    ini.WriteString(Section, KeyList, account.list.toString(QUrl::RemoveUserInfo));
     ini.WriteString(Section, KeyListName, account.listName);
     ini.WriteInteger(Section, KeyInterval, account.intervalMinutes);
 }

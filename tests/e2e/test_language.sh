@@ -37,7 +37,8 @@ run_in() {
   e2e_screenshot "$language-settings-scale$scale"
   # The language list open, to see its entries too.
   before=$(program_windows)
-  e2e_keys "$settings" shift+Tab alt+Down
+  # Back from OK: the sync button, then the language list.
+  e2e_keys "$settings" shift+Tab shift+Tab alt+Down
   e2e_poll "$E2E_TIMEOUT" eval '[ "$(program_windows)" -gt "$before" ]' || fail "the language list did not open"
   e2e_screenshot "$language-settings-list-scale$scale"
   xdotool key Escape

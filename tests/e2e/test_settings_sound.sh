@@ -24,9 +24,9 @@ e2e_launch LC_ALL=sk_SK.UTF-8 "${E2E_PULSE_ENV[@]}"
 main=$(e2e_wait_window "$E2E_TITLE_MAIN") || fail "no main window"
 box=$(e2e_open_settings "$main") || fail "the tool bar did not open the settings"
 
-# The focus starts on OK; back from it: the language list, browse, the play
-# button, the sound file's text box.
-e2e_keys "$box" shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a
+# The focus starts on OK; back from it: the sync button, the language list,
+# browse, the play button, the sound file's text box.
+e2e_keys "$box" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a
 e2e_type "$box" "$sounds/chosen.wav"
 e2e_screenshot typed
 e2e_start_recording "$E2E_WORK/played.wav"

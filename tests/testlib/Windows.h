@@ -11,6 +11,7 @@
 #include "dialogs/Del.h"
 #include "dialogs/New.h"
 #include "dialogs/Settings.h"
+#include "dialogs/Sync.h"
 #include "i18n/Texts.h"
 #include "platform/DateTexts.h"
 #include "support/ProgramFolder.h"
@@ -109,6 +110,7 @@ inline TForm1 *Form1() { return TestWindows::program()->Form1; }
 inline TAboutBox *AboutBox() { return TestWindows::program()->AboutBox; }
 inline TNewBox *NewBox() { return TestWindows::program()->NewBox; }
 inline TSetBox *SetBox() { return TestWindows::program()->SetBox; }
+inline TSyncBox *SyncBox() { return TestWindows::program()->SyncBox; }
 inline TDelBox *DelBox() { return TestWindows::program()->DelBox; }
 inline TAlarmBox *AlarmBox() { return TestWindows::program()->AlarmBox; }
 inline Organizer &Core() { return TestWindows::program()->Core(); }

@@ -225,11 +225,12 @@ private slots:
         QTest::newRow("tray separator 2") << tray << 5 << u"-"_s << -1 << QString() << true << -1;
         QTest::newRow("tray Export") << tray << 6 << u"Exportovať úlohy..."_s << -1 << QString() << true << -1;
         QTest::newRow("tray Import") << tray << 7 << u"Importovať úlohy..."_s << -1 << QString() << true << -1;
-        QTest::newRow("tray separator after import") << tray << 8 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray Settings") << tray << 9 << u"Nastavenie..."_s << 3 << QString() << true << -1;
-        QTest::newRow("tray separator 3") << tray << 10 << u"-"_s << -1 << QString() << true << -1;
-        QTest::newRow("tray About") << tray << 11 << u"O aplikácii"_s << 4 << QString() << true << -1;
-        QTest::newRow("tray End") << tray << 12 << u"Koniec"_s << 5 << QString() << true << -1;
+        QTest::newRow("tray Sync") << tray << 8 << u"Synchronizácia..."_s << -1 << QString() << true << -1;
+        QTest::newRow("tray separator after import") << tray << 9 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray Settings") << tray << 10 << u"Nastavenie..."_s << 3 << QString() << true << -1;
+        QTest::newRow("tray separator 3") << tray << 11 << u"-"_s << -1 << QString() << true << -1;
+        QTest::newRow("tray About") << tray << 12 << u"O aplikácii"_s << 4 << QString() << true << -1;
+        QTest::newRow("tray End") << tray << 13 << u"Koniec"_s << 5 << QString() << true << -1;
     }
 
     void surfaces()
@@ -246,7 +247,7 @@ private slots:
         const QList<QAction *> entries = surface == u"toolbar"_s  ? bar->actions()
                                          : surface == u"list menu"_s ? Form1()->PopupMenu1->actions()
                                                                      : Form1()->PopupMenuTray->actions();
-        QCOMPARE(entries.size(), surface == u"toolbar"_s ? 10 : surface == u"list menu"_s ? 15 : 13);
+        QCOMPARE(entries.size(), surface == u"toolbar"_s ? 10 : surface == u"list menu"_s ? 15 : 14);
         QAction *a = entries.at(position);
         QCOMPARE(a->isSeparator(), text == u"-"_s);
         if (a != Form1()->MenuUndo && a != Form1()->MenuClearDone)

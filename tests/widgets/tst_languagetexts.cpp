@@ -23,6 +23,8 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include "app/FilterField.h"
+#include <QComboBox>
+#include <QListWidget>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -120,6 +122,24 @@ QList<Target> targets()
         {T::PopupExport, "MenuTrayExport", [] { return Form1()->MenuTrayExport->text(); }},
         {T::PopupImport, "MenuImport", [] { return Form1()->MenuImport->text(); }},
         {T::PopupImport, "MenuTrayImport", [] { return Form1()->MenuTrayImport->text(); }},
+        {T::PopupSync, "MenuTraySync", [] { return Form1()->MenuTraySync->text(); }},
+        {T::PopupSync, "SetBox.ButtonSync", [] { return SetBox()->ButtonSync->text(); }},
+        {T::SyncTitle, "SyncBox caption", [] { return SyncBox()->windowTitle(); }},
+        {T::SyncServerLabel, "SyncBox.LabelServer", [] { return SyncBox()->LabelServer->text(); }},
+        {T::SyncUserLabel, "SyncBox.LabelUser", [] { return SyncBox()->LabelUser->text(); }},
+        {T::SyncPasswordLabel, "SyncBox.LabelPassword", [] { return SyncBox()->LabelPassword->text(); }},
+        {T::SyncFindLists, "SyncBox.ButtonFind", [] { return SyncBox()->ButtonFind->text(); }},
+        {T::SyncListLabel, "SyncBox.LabelList", [] { return SyncBox()->LabelList->text(); }},
+        {T::SyncListsName, "SyncBox.Lists name", [] { return SyncBox()->Lists->accessibleName(); }},
+        {T::SyncNewListLabel, "SyncBox.LabelNewList", [] { return SyncBox()->LabelNewList->text(); }},
+        {T::SyncCreateList, "SyncBox.ButtonCreate", [] { return SyncBox()->ButtonCreate->text(); }},
+        {T::SyncIntervalLabel, "SyncBox.LabelInterval", [] { return SyncBox()->LabelInterval->text(); }},
+        {T::SyncIntervalOff, "SyncBox interval 0", [] { return SyncBox()->ComboInterval->itemText(0); }},
+        {T::SyncNow, "SyncBox.ButtonNow", [] { return SyncBox()->ButtonNow->text(); }},
+        {T::SyncTurnOff, "SyncBox.ButtonOff", [] { return SyncBox()->ButtonOff->text(); }},
+        {T::SyncStatusName, "SyncBox status name", [] { return SyncBox()->LabelLastSuccess->accessibleName(); }},
+        {T::ButtonOk, "SyncBox.OKBtn", [] { return SyncBox()->OKBtn->text(); }},
+        {T::ButtonCancel, "SyncBox.CancelBtn", [] { return SyncBox()->CancelBtn->text(); }},
     };
 }
 
@@ -135,6 +155,15 @@ bool isMessageText(TextId id)
         T::ClearDoneQuestion, T::UidFileKept,
         // the file dialogs' filter and the import's messages
         T::CalendarFileFilter, T::ImportDone, T::ImportTooMany,
+        // sync: texts filled in with a number, a time or an error, what the
+        // account dialog says while it works, the tray's tooltip, the
+        // errors and the messages
+        T::SyncIntervalMinutes, T::SyncLastSuccess, T::SyncNever, T::SyncLastError, T::SyncSearching,
+        T::SyncRunning, T::SyncCreating, T::SyncInsecure, T::SyncBadAddress, T::SyncNoLists, T::SyncChooseList,
+        T::SyncNoKeyring, T::SyncToolTipLast, T::SyncToolTipNever, T::SyncToolTipError, T::SyncErrOffline,
+        T::SyncErrTimeout, T::SyncErrUnauthorized, T::SyncErrForbidden, T::SyncErrNotFound, T::SyncErrServer,
+        T::SyncErrCertificate, T::SyncErrEmptied, T::SyncErrOther, T::SyncErrNoPassword, T::SyncErrNotSetUp,
+        T::SyncMessage, T::SyncStale,
     };
     // The command line's texts are said in a terminal, not by a window.
     return messages.contains(id) || Texts::Entry(id).section == u"CommandLine";
