@@ -270,14 +270,16 @@ fi
 
 # --- Start-up and memory ---------------------------------------------------
 if [[ "$PHASES" == *" startup "* ]]; then
-echo "== start-up (launch -> main window managed by the window manager) and resident memory, $STARTS starts each"
+echo "== start-up (launch -> main window managed by the window manager) and resident memory, $STARTS rounds"
+echo "   each round starts the bare window, the empty list and 65,535 rows one after the other, so that"
+echo "   the machine's load falls on all three alike; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 empty=$(instance start-empty none)
 big=$(instance start-big big)
 bare="$E2E_WORK/bare"
 mkdir -p "$bare"
-for what in bare empty big; do
-  times=(); rss=()
-  for s in $(seq "$STARTS"); do
+declare -A times rss
+for s in $(seq "$STARTS"); do
+  for what in bare empty big; do
     case $what in
       bare) launch "$bare" "$BARE" ;;
       empty) rm -f "$empty/Tidemarkpost.dat"; launch "$empty" ./tidemarkpost ;;
@@ -285,15 +287,18 @@ for what in bare empty big; do
     esac
     w=$(window_of "$LAUNCHED" 60) || { stop "$LAUNCHED"; continue; }
     at=$(joined_at "$w" "$LAUNCH_AT")
-    [ -n "$at" ] && times+=("$(python3 -c "print(f'{($at - $LAUNCH_AT) * 1000:.1f}')")")
+    [ -n "$at" ] && times[$what]+=" $(python3 -c "print(f'{($at - $LAUNCH_AT) * 1000:.1f}')")"
     sleep 2
-    rss+=("$(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)")
+    rss[$what]+=" $(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)"
     stop "$LAUNCHED"
   done
-  eval "start_$what=$(median "${times[@]}")"
-  eval "rss_$what=$(median "${rss[@]}")"
-  echo "   $what: start-up ${times[*]} ms; resident ${rss[*]} MiB"
 done
+for what in bare empty big; do
+  eval "start_$what=$(median ${times[$what]})"
+  eval "rss_$what=$(median ${rss[$what]})"
+  echo "   $what: start-up${times[$what]} ms; resident${rss[$what]} MiB"
+done
+echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 record "start-up to the first window, empty list" "$start_empty" "$start_bare" "ms" ""
 record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" ""
 record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" ""
@@ -309,25 +314,29 @@ icon_in_tray() {  # icon_in_tray CLASS
   [ -n "$panel" ] && xwininfo -id "$panel" -tree 2>/dev/null | grep -q "(\"$1\" "
 }
 e2e_start_trayer
-for what in bare empty; do
-  rss=()
-  for s in $(seq "$STARTS"); do
+declare -A trss
+for s in $(seq "$STARTS"); do
+  for what in bare empty big; do
     case $what in
       bare) launch "$bare" "$BARE" --tray; class=bare_window ;;
       empty) rm -f "$empty/Tidemarkpost.dat"; launch "$empty" ./tidemarkpost; class=tidemarkpost ;;
+      big) launch "$big" ./tidemarkpost; class=tidemarkpost ;;
     esac
     if window_of "$LAUNCHED" 60 >/dev/null && e2e_poll 20 icon_in_tray "$class"; then
       sleep 2
-      rss+=("$(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)")
+      trss[$what]+=" $(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)"
     else
       echo "   $what: no icon in the tray"
     fi
     stop "$LAUNCHED"
   done
-  eval "trss_$what=$(median "${rss[@]}")"
-  echo "   $what with its tray icon: resident ${rss[*]} MiB"
+done
+for what in bare empty big; do
+  eval "trss_$what=$(median ${trss[$what]})"
+  echo "   $what with its tray icon: resident${trss[$what]} MiB"
 done
 e2e_stop_trayer
+record "resident memory with the tray icon, 65,535 rows" "$trss_big" "$trss_bare" "MiB" "floor: bare window with a tray icon"
 record "resident memory with the tray icon, empty list" "$trss_empty" "$trss_bare" "MiB" "floor: bare window with a tray icon"
 fi
 exit 0
