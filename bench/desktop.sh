@@ -16,6 +16,9 @@
 #
 #   bench/desktop.sh [PROGRAM]   (default: build/tidemarkpost)
 #   IDLE=60 ROUNDS=4 ALARMS=6 GAP=10 STARTS=5 PHASES="idle latency startup"
+#   BEFORE=path/to/an/earlier/tidemarkpost adds its starts to the start-up
+#   rounds (printed beside the others, not in the table): a change's figure
+#   against the build before it, under the same load
 #   (IDLE=300 for the five-minute idle runs; the default keeps a run short)
 #
 # Lines starting with "@|" are rows for the summary table of tools/bench:
@@ -277,13 +280,23 @@ empty=$(instance start-empty none)
 big=$(instance start-big big)
 bare="$E2E_WORK/bare"
 mkdir -p "$bare"
+kinds="bare empty big"
+if [ -n "${BEFORE:-}" ]; then
+  kinds+=" before-empty before-big"
+  mkdir -p "$E2E_WORK/before-empty" "$E2E_WORK/before-big"
+  cp "$BEFORE" "$E2E_WORK/before-empty/tidemarkpost"
+  cp "$BEFORE" "$E2E_WORK/before-big/tidemarkpost"
+  make_rows "$E2E_WORK/before-big/Tidemarkpost.dat" big
+fi
 declare -A times rss
 for s in $(seq "$STARTS"); do
-  for what in bare empty big; do
+  for what in $kinds; do
     case $what in
       bare) launch "$bare" "$BARE" ;;
       empty) rm -f "$empty/Tidemarkpost.dat"; launch "$empty" ./tidemarkpost ;;
       big) launch "$big" ./tidemarkpost ;;
+      before-empty) rm -f "$E2E_WORK/before-empty/Tidemarkpost.dat"; launch "$E2E_WORK/before-empty" ./tidemarkpost ;;
+      before-big) launch "$E2E_WORK/before-big" ./tidemarkpost ;;
     esac
     w=$(window_of "$LAUNCHED" 60) || { stop "$LAUNCHED"; continue; }
     at=$(joined_at "$w" "$LAUNCH_AT")
@@ -293,10 +306,12 @@ for s in $(seq "$STARTS"); do
     stop "$LAUNCHED"
   done
 done
+for what in $kinds; do
+  echo "   $what: start-up${times[$what]} ms (median $(median ${times[$what]})); resident${rss[$what]} MiB (median $(median ${rss[$what]}))"
+done
 for what in bare empty big; do
   eval "start_$what=$(median ${times[$what]})"
   eval "rss_$what=$(median ${rss[$what]})"
-  echo "   $what: start-up${times[$what]} ms; resident${rss[$what]} MiB"
 done
 echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 record "start-up to the first window, empty list" "$start_empty" "$start_bare" "ms" ""
