@@ -577,11 +577,13 @@ QStringList Organizer::LanguageNames(const QStringList &folders)
 {
     // File names are case-sensitive here and a language is opened as its
     // name + ".lng", so only that spelling of the extension is listed.
+    // Matched by hand: a name filter would compile a regular expression.
     QStringList names;
     for (const QString &folder : folders) {
-        const QDir dir(folder, QStringLiteral("*") + Language::FileSuffix, QDir::Unsorted,
-                       QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+        const QDir dir(folder, QString(), QDir::Unsorted, QDir::Files | QDir::Hidden);
         for (const QString &file : dir.entryList()) {
+            if (!file.endsWith(Language::FileSuffix))
+                continue;
             const QString name = file.chopped(Language::FileSuffix.size());
             if (!names.contains(name))
                 names << name;
