@@ -314,15 +314,15 @@ for what in bare empty big; do
   eval "rss_$what=$(median ${rss[$what]})"
 done
 echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-record "start-up to the first window, empty list" "$start_empty" "$start_bare" "ms" ""
-record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" ""
-record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" ""
-record "resident memory after start-up, 65,535 rows" "$rss_big" "$rss_bare" "MiB" ""
+record "start-up to the first window, empty list" "$start_empty" "$start_bare" "ms" "<= 1.15x"
+record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" "<= 1.5x"
+record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" "<= 1.15x"
+record "resident memory after start-up, 65,535 rows" "$rss_big" "$rss_bare" "MiB" "<= 1.3x"
 
 # The same with a notification area (trayer): the program's icon against a
 # bare window that shows a tray icon too (bare_window --tray), each read once
 # its icon sits in trayer's panel.
-echo "== resident memory with the tray icon shown (trayer), $STARTS starts each"
+echo "== resident memory with the tray icon shown (trayer), $STARTS rounds of the three"
 icon_in_tray() {  # icon_in_tray CLASS
   local panel
   panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1)
@@ -351,7 +351,7 @@ for what in bare empty big; do
   echo "   $what with its tray icon: resident${trss[$what]} MiB"
 done
 e2e_stop_trayer
-record "resident memory with the tray icon, 65,535 rows" "$trss_big" "$trss_bare" "MiB" "floor: bare window with a tray icon"
-record "resident memory with the tray icon, empty list" "$trss_empty" "$trss_bare" "MiB" "floor: bare window with a tray icon"
+record "resident memory with the tray icon, empty list" "$trss_empty" "$trss_bare" "MiB" "<= 1.15x; floor: bare window with a tray icon"
+record "resident memory with the tray icon, 65,535 rows" "$trss_big" "$trss_bare" "MiB" "<= 1.3x; floor: bare window with a tray icon"
 fi
 exit 0
