@@ -77,10 +77,10 @@ public:
     // left unbound gets a new UID. A side file that is missing or cannot be
     // read costs only UIDs; one that cannot be read whole is kept aside
     // before it is next written, and the person told (copyKept).
-    // BindLater leaves reading the side file for BindIdentities (a window
-    // calls it after its first paint, which need not wait for it) or for the
-    // first call that needs a UID, whichever comes first; the rows bind as
-    // they were loaded, whatever happened to them meanwhile.
+    // Binding::Later leaves reading the side file for BindIdentities (a
+    // window calls it after its first paint, which need not wait for it) or
+    // for the first call that needs a UID, whichever comes first; the rows
+    // bind as they were loaded, whatever happened to them meanwhile.
     enum class Binding { Now, Later };
     TaskFile::LoadResult LoadTasks(Binding binding = Binding::Now);
     // Binds the identities a load left for later; nothing otherwise.
