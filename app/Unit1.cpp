@@ -219,7 +219,7 @@ void TForm1::FormCreate()
         }
         SetHideDone(m_core.Settings().HideDone);
 
-        if (m_core.LoadTasks() == TaskFile::LoadResult::NotADataFile) {
+        if (m_core.LoadTasks(Organizer::Binding::Later) == TaskFile::LoadResult::NotADataFile) {
             MessageBoxes::Show({.parent = this, .caption = NotADataFileCaption,
                                 .text = NotADataFileText(QFileInfo(m_core.DataFilePath()).fileName()),
                                 .icon = MessageBoxes::Icon::Error});
@@ -350,6 +350,18 @@ void TForm1::showEvent(QShowEvent *event)
         m_inTray = false;
         Guarded([this] { FormShow(); });
     }
+}
+
+void TForm1::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_firstPaint)
+        return;
+    m_firstPaint = false;
+    // The side file of UIDs is read once the list is on the screen: nothing
+    // the first paint shows needs a UID, and whatever needs one first binds
+    // them itself.
+    QMetaObject::invokeMethod(this, [this] { Guarded([this] { m_core.BindIdentities(); }); }, Qt::QueuedConnection);
 }
 
 void TForm1::FormShow()

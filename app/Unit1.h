@@ -149,6 +149,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void FormShow();
@@ -173,6 +174,8 @@ private:
     // first show, and perhaps go to the tray at the tick after it.
     bool m_firstShow = false;
     bool m_minimizeOnStart = false;
+    // Until the first paint: what the window need not wait for is done then.
+    bool m_firstPaint = true;
     QDate m_lastDate;   // the day the list was last drawn for
     TaskId m_added = NoTask;   // the task last added
     SyncScheduler *m_sync = nullptr;

@@ -16,6 +16,9 @@
 #
 #   bench/desktop.sh [PROGRAM]   (default: build/tidemarkpost)
 #   IDLE=60 ROUNDS=4 ALARMS=6 GAP=10 STARTS=5 PHASES="idle latency startup"
+#   BEFORE=path/to/an/earlier/tidemarkpost adds its starts to the start-up
+#   rounds (printed beside the others, not in the table): a change's figure
+#   against the build before it, under the same load
 #   (IDLE=300 for the five-minute idle runs; the default keeps a run short)
 #
 # Lines starting with "@|" are rows for the summary table of tools/bench:
@@ -270,64 +273,85 @@ fi
 
 # --- Start-up and memory ---------------------------------------------------
 if [[ "$PHASES" == *" startup "* ]]; then
-echo "== start-up (launch -> main window managed by the window manager) and resident memory, $STARTS starts each"
+echo "== start-up (launch -> main window managed by the window manager) and resident memory, $STARTS rounds"
+echo "   each round starts the bare window, the empty list and 65,535 rows one after the other, so that"
+echo "   the machine's load falls on all three alike; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 empty=$(instance start-empty none)
 big=$(instance start-big big)
 bare="$E2E_WORK/bare"
 mkdir -p "$bare"
-for what in bare empty big; do
-  times=(); rss=()
-  for s in $(seq "$STARTS"); do
+kinds="bare empty big"
+if [ -n "${BEFORE:-}" ]; then
+  kinds+=" before-empty before-big"
+  mkdir -p "$E2E_WORK/before-empty" "$E2E_WORK/before-big"
+  cp "$BEFORE" "$E2E_WORK/before-empty/tidemarkpost"
+  cp "$BEFORE" "$E2E_WORK/before-big/tidemarkpost"
+  make_rows "$E2E_WORK/before-big/Tidemarkpost.dat" big
+fi
+declare -A times rss
+for s in $(seq "$STARTS"); do
+  for what in $kinds; do
     case $what in
       bare) launch "$bare" "$BARE" ;;
       empty) rm -f "$empty/Tidemarkpost.dat"; launch "$empty" ./tidemarkpost ;;
       big) launch "$big" ./tidemarkpost ;;
+      before-empty) rm -f "$E2E_WORK/before-empty/Tidemarkpost.dat"; launch "$E2E_WORK/before-empty" ./tidemarkpost ;;
+      before-big) launch "$E2E_WORK/before-big" ./tidemarkpost ;;
     esac
     w=$(window_of "$LAUNCHED" 60) || { stop "$LAUNCHED"; continue; }
     at=$(joined_at "$w" "$LAUNCH_AT")
-    [ -n "$at" ] && times+=("$(python3 -c "print(f'{($at - $LAUNCH_AT) * 1000:.1f}')")")
+    [ -n "$at" ] && times[$what]+=" $(python3 -c "print(f'{($at - $LAUNCH_AT) * 1000:.1f}')")"
     sleep 2
-    rss+=("$(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)")
+    rss[$what]+=" $(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)"
     stop "$LAUNCHED"
   done
-  eval "start_$what=$(median "${times[@]}")"
-  eval "rss_$what=$(median "${rss[@]}")"
-  echo "   $what: start-up ${times[*]} ms; resident ${rss[*]} MiB"
 done
-record "start-up to the first window, empty list" "$start_empty" "$start_bare" "ms" ""
-record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" ""
-record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" ""
-record "resident memory after start-up, 65,535 rows" "$rss_big" "$rss_bare" "MiB" ""
+for what in $kinds; do
+  echo "   $what: start-up${times[$what]} ms (median $(median ${times[$what]})); resident${rss[$what]} MiB (median $(median ${rss[$what]}))"
+done
+for what in bare empty big; do
+  eval "start_$what=$(median ${times[$what]})"
+  eval "rss_$what=$(median ${rss[$what]})"
+done
+echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+record "start-up to the first window, empty list" "$start_empty" "$start_bare" "ms" "<= 1.15x"
+record "start-up to the first window, 65,535 rows" "$start_big" "$start_bare" "ms" "<= 1.5x"
+record "resident memory after start-up, empty list" "$rss_empty" "$rss_bare" "MiB" "<= 1.15x"
+record "resident memory after start-up, 65,535 rows" "$rss_big" "$rss_bare" "MiB" "<= 1.3x"
 
 # The same with a notification area (trayer): the program's icon against a
 # bare window that shows a tray icon too (bare_window --tray), each read once
 # its icon sits in trayer's panel.
-echo "== resident memory with the tray icon shown (trayer), $STARTS starts each"
+echo "== resident memory with the tray icon shown (trayer), $STARTS rounds of the three"
 icon_in_tray() {  # icon_in_tray CLASS
   local panel
   panel=$(xdotool search --name '^panel$' 2>/dev/null | head -1)
   [ -n "$panel" ] && xwininfo -id "$panel" -tree 2>/dev/null | grep -q "(\"$1\" "
 }
 e2e_start_trayer
-for what in bare empty; do
-  rss=()
-  for s in $(seq "$STARTS"); do
+declare -A trss
+for s in $(seq "$STARTS"); do
+  for what in bare empty big; do
     case $what in
       bare) launch "$bare" "$BARE" --tray; class=bare_window ;;
       empty) rm -f "$empty/Tidemarkpost.dat"; launch "$empty" ./tidemarkpost; class=tidemarkpost ;;
+      big) launch "$big" ./tidemarkpost; class=tidemarkpost ;;
     esac
     if window_of "$LAUNCHED" 60 >/dev/null && e2e_poll 20 icon_in_tray "$class"; then
       sleep 2
-      rss+=("$(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)")
+      trss[$what]+=" $(awk '/^VmRSS/{print $2 / 1024}' /proc/"$LAUNCHED"/status)"
     else
       echo "   $what: no icon in the tray"
     fi
     stop "$LAUNCHED"
   done
-  eval "trss_$what=$(median "${rss[@]}")"
-  echo "   $what with its tray icon: resident ${rss[*]} MiB"
+done
+for what in bare empty big; do
+  eval "trss_$what=$(median ${trss[$what]})"
+  echo "   $what with its tray icon: resident${trss[$what]} MiB"
 done
 e2e_stop_trayer
-record "resident memory with the tray icon, empty list" "$trss_empty" "$trss_bare" "MiB" "floor: bare window with a tray icon"
+record "resident memory with the tray icon, empty list" "$trss_empty" "$trss_bare" "MiB" "<= 1.15x; floor: bare window with a tray icon"
+record "resident memory with the tray icon, 65,535 rows" "$trss_big" "$trss_bare" "MiB" "<= 1.3x; floor: bare window with a tray icon"
 fi
 exit 0

@@ -110,39 +110,68 @@ void Organizer::UseSettings(const SettingsRecord &settings)
     m_confirmed.Language = LanguageShown(LanguageNames(SharedFolders()), settings.Language).value_or(QString());
 }
 
-TaskFile::LoadResult Organizer::LoadTasks()
+TaskFile::LoadResult Organizer::LoadTasks(Binding binding)
 {
+    m_unbound.reset();
+    {
+        // Saves write the side file under the data file's lock; a binding
+        // left for later may come inside a save, which holds it.
+        FileLock lock(DataFilePath(), FileLock::OpenExisting);
+        if (lock.locked())
+            DurableFile::RemoveLeftovers(UidFilePath());
+    }
     TaskFile::LoadResult result;
     try {
         result = saver().Load();
     } catch (const Exception &) {
         // The data file is held or unreadable: its tasks come in with the
         // first save that can read it, and take their UIDs then.
-        bindIdentities(QByteArray());
+        bindIdentities(loadedRows(QByteArray()));
         throw;
     }
     if (result == TaskFile::LoadResult::Loaded)
         saver().Adopt();
     const bool rowsRead = result == TaskFile::LoadResult::Loaded || result == TaskFile::LoadResult::Damaged;
-    bindIdentities(rowsRead ? saver().knownBytes() : QByteArray());
+    m_unbound = loadedRows(rowsRead ? saver().knownBytes() : QByteArray());
+    if (binding == Binding::Now)
+        BindIdentities();
     return result;
 }
 
-void Organizer::bindIdentities(const QByteArray &dataBytes)
+void Organizer::BindIdentities()
 {
+    if (!m_unbound)
+        return;
+    const LoadedRows rows = std::move(*m_unbound);
+    m_unbound.reset();
+    bindIdentities(rows);
+}
+
+Organizer::LoadedRows Organizer::loadedRows(const QByteArray &dataBytes) const
+{
+    LoadedRows rows;
+    rows.ids.reserve(m_tasks->count());
+    for (int i = 0; i < m_tasks->count(); ++i)
+        rows.ids.append(m_tasks->id(i));
+    const QList<QByteArrayView> records = TaskFile::RowRecords(dataBytes);
+    if (records.size() == m_tasks->count()) {
+        rows.keys.reserve(records.size());
+        for (qsizetype i = 0; i < records.size(); ++i)
+            rows.keys.append({UidFile::Hash64(records[i]), UidFile::Hash64(m_tasks->row(int(i)).Caption)});
+    }
+    return rows;
+}
+
+void Organizer::bindIdentities(const LoadedRows &rows)
+{
+    const int count = int(rows.ids.size());
     m_identities.clear();
-    m_identities.reserve(m_tasks->count());
+    m_identities.reserve(count);
     m_byUid.clear();
     m_byUidBuilt = false;
     m_otherUidRecords.clear();
     m_keepUidFile = false;
     const QString path = UidFilePath();
-    {
-        // Saves write the side file under the data file's lock.
-        FileLock lock(DataFilePath(), FileLock::OpenExisting);
-        if (lock.locked())
-            DurableFile::RemoveLeftovers(path);
-    }
     QByteArray bytes;
     UidFile::Parsed side;
     switch (DurableFile::ReadRegular(path, &bytes)) {
@@ -160,22 +189,16 @@ void Organizer::bindIdentities(const QByteArray &dataBytes)
     m_keepUidFile = side.result == UidFile::ReadResult::Damaged || side.result == UidFile::ReadResult::Foreign;
     m_otherUidRecords = side.contents.otherRecords;
 
-    const QList<QByteArrayView> records = TaskFile::RowRecords(dataBytes);
     const QList<UidFile::Entry> &entries = side.contents.entries;
-    QList<int> bound(m_tasks->count(), -1);
-    if (records.size() == m_tasks->count() && !entries.isEmpty()) {
-        QList<UidFile::RowKey> keys;
-        keys.reserve(records.size());
-        for (qsizetype i = 0; i < records.size(); ++i)
-            keys.append({UidFile::Hash64(records[i]), UidFile::Hash64(m_tasks->row(int(i)).Caption)});
-        bound = UidFile::Bind(keys, entries);
-    }
+    QList<int> bound(count, -1);
+    if (rows.keys.size() == count && count > 0 && !entries.isEmpty())
+        bound = UidFile::Bind(rows.keys, entries);
     qsizetype used = 0;
     QSet<quint64> seen;
-    seen.reserve(m_tasks->count());
-    for (int i = 0; i < m_tasks->count(); ++i) {
+    seen.reserve(count);
+    for (int i = 0; i < count; ++i) {
         const int e = bound[i];
-        const TaskId id = m_tasks->id(i);
+        const TaskId id = rows.ids[i];
         if (e >= 0) {
             // A UID is one task's: a second entry with it gives way (a
             // different UID of the same hash does too; one in 2^64).
@@ -200,8 +223,8 @@ void Organizer::bindIdentities(const QByteArray &dataBytes)
     for (qsizetype e = 0; e < entries.size(); ++e)
         if (!taken.contains(int(e)) && !seen.contains(UidFile::Hash64(entries[e].uid)))
             m_looseEntries.append(entries[e]);
-    m_uidsPending = used != m_tasks->count() || used != entries.size() || side.result != UidFile::ReadResult::Read;
-    if (m_uidsPending && m_tasks->count() > 0)
+    m_uidsPending = used != count || used != entries.size() || side.result != UidFile::ReadResult::Read;
+    if (m_uidsPending && count > 0)
         scheduleSave();
 }
 
@@ -554,11 +577,13 @@ QStringList Organizer::LanguageNames(const QStringList &folders)
 {
     // File names are case-sensitive here and a language is opened as its
     // name + ".lng", so only that spelling of the extension is listed.
+    // Matched by hand: a name filter would compile a regular expression.
     QStringList names;
     for (const QString &folder : folders) {
-        const QDir dir(folder, QStringLiteral("*") + Language::FileSuffix, QDir::Unsorted,
-                       QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+        const QDir dir(folder, QString(), QDir::Unsorted, QDir::Files | QDir::Hidden);
         for (const QString &file : dir.entryList()) {
+            if (!file.endsWith(Language::FileSuffix))
+                continue;
             const QString name = file.chopped(Language::FileSuffix.size());
             if (!names.contains(name))
                 names << name;
@@ -670,6 +695,7 @@ void Organizer::retryFailedSave()
 
 void Organizer::writeUids(const QByteArray &written)
 {
+    BindIdentities();
     const QString path = UidFilePath();
     try {
         const QList<QByteArrayView> records = TaskFile::RowRecords(written);
@@ -812,6 +838,7 @@ void Organizer::WriteAtSessionEnd(const std::optional<WindowPlace> &place)
 
 QByteArray Organizer::TaskUid(TaskId id)
 {
+    BindIdentities();
     if (m_tasks->indexOf(id) < 0)
         return {};
     return identityInList(id).uid;
@@ -819,6 +846,7 @@ QByteArray Organizer::TaskUid(TaskId id)
 
 Organizer::Identity &Organizer::identityInList(TaskId id)
 {
+    BindIdentities();
     Identity &identity = m_identities[id];
     if (identity.uid.isEmpty()) {
         identity.uid = newUid();
@@ -831,11 +859,14 @@ Organizer::Identity &Organizer::identityInList(TaskId id)
 
 QByteArray Organizer::KeptTodo(TaskId id) const
 {
+    // The identities a load left unbound are bound at the first look.
+    const_cast<Organizer *>(this)->BindIdentities();
     return m_identities.value(id).keptTodo;
 }
 
 void Organizer::SetIdentity(TaskId id, const QByteArray &uid, const QByteArray &keptTodo)
 {
+    BindIdentities();
     Identity &identity = m_identities[id];
     if (m_byUidBuilt && !identity.uid.isEmpty())
         m_byUid.remove(identity.uid);
@@ -849,6 +880,7 @@ void Organizer::SetIdentity(TaskId id, const QByteArray &uid, const QByteArray &
 
 TaskId Organizer::TaskByUid(const QByteArray &uid) const
 {
+    const_cast<Organizer *>(this)->BindIdentities();
     // Made at the first ask: a start on a long list need not wait for it.
     if (!m_byUidBuilt) {
         m_byUid.clear();

@@ -77,7 +77,14 @@ public:
     // left unbound gets a new UID. A side file that is missing or cannot be
     // read costs only UIDs; one that cannot be read whole is kept aside
     // before it is next written, and the person told (copyKept).
-    TaskFile::LoadResult LoadTasks();
+    // Binding::Later leaves reading the side file for BindIdentities (a
+    // window calls it after its first paint, which need not wait for it) or
+    // for the first call that needs a UID, whichever comes first; the rows
+    // bind as they were loaded, whatever happened to them meanwhile.
+    enum class Binding { Now, Later };
+    TaskFile::LoadResult LoadTasks(Binding binding = Binding::Now);
+    // Binds the identities a load left for later; nothing otherwise.
+    void BindIdentities();
 
     // --- Tasks --------------------------------------------------------------
     enum class Refusal { None, TooManyTasks, TooLong };
@@ -257,7 +264,14 @@ private:
     void reportUnreadableDates(const QList<int> &unreadableAlarms);
     void retryFailedSave();
     void scheduleSave();
-    void bindIdentities(const QByteArray &dataBytes);
+    // What binding needs of the rows as loaded: their ids and keys (the
+    // keys only when the data file's records were the rows, one for one).
+    struct LoadedRows {
+        QList<TaskId> ids;
+        QList<UidFile::RowKey> keys;
+    };
+    LoadedRows loadedRows(const QByteArray &dataBytes) const;
+    void bindIdentities(const LoadedRows &rows);
     void writeUids(const QByteArray &written);
     void bindLooseEntries(const QList<QByteArrayView> &records);
     void tellUidFileKept(const QString &copy);
@@ -283,6 +297,8 @@ private:
     QByteArray m_otherUidRecords;
     // The side file's entries no row took at start, until it is written.
     QList<UidFile::Entry> m_looseEntries;
+    // A load's rows waiting for BindIdentities.
+    std::optional<LoadedRows> m_unbound;
     // Identities changed since the side file was last written whole.
     bool m_uidsPending = false;
     // The side file read at start could not be read whole: kept aside

@@ -227,9 +227,11 @@ void RemoveLeftovers(const QString &path)
         return;
     const QString prefix = LeftoverPrefix(target);
     QDir folder(folderOf(target));
-    const QStringList names = folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    // Matched by hand, as QDir's wildcards would (any case): a name filter is
+    // a regular expression compiled at every start, and the only one.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
-        if (name.size() == prefix.size() + 6)
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix, Qt::CaseInsensitive))
             ::unlink(native(folder.filePath(name)).constData());
     }
 }

@@ -45,8 +45,39 @@ TaskId byText(Organizer &core, const QString &text)
 }
 
 enum class Change { Nothing, Sort, EditText, EditDue, Tick, Remove, Add, All };
+
+// Makes the change to the five tasks of startWithFive; `expected` follows
+// the texts the tasks still in the list now have.
+void makeChange(Organizer &core, Change change, QMap<QString, QByteArray> &expected)
+{
+    const bool all = change == Change::All;
+    if (change == Change::Sort || all) {
+        SettingsRecord settings = core.Settings();
+        settings.NoTerminSortEnd = !settings.NoTerminSortEnd;
+        core.UseSettings(settings);
+        core.SortRows();
+    }
+    if (change == Change::EditText || all) {
+        QVERIFY(core.EditTask(byText(core, u"buy bread"_s), input(u"buy rye bread"_s)));
+        expected.insert(u"buy rye bread"_s, expected.take(u"buy bread"_s));
+    }
+    if (change == Change::EditDue || all)
+        QVERIFY(core.EditTask(byText(core, u"call the bank"_s), input(u"call the bank"_s, QDate(2026, 11, 2))));
+    if (change == Change::Tick || all)
+        QVERIFY(core.SetDone(byText(core, u"pay the rent"_s), true));
+    if (change == Change::Remove || all) {
+        QVERIFY(core.DeleteTask(byText(core, u"water the plants"_s)));
+        expected.remove(u"water the plants"_s);
+    }
+    if (change == Change::Add || all)
+        core.AddTask(input(u"a new one"_s, QDate(2026, 12, 5)));
+}
+
+// What first needs the identities a load left unbound.
+enum class FirstNeed { Binding, Uid, TaskByUid, Save };
 }
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(FirstNeed)
 
 class TestOrganizerUids : public QObject {
     Q_OBJECT
@@ -116,27 +147,9 @@ private slots:
         {
             auto core = startWithFive();
             expected = uidsByText(*core);
-            const bool all = change == Change::All;
-            if (change == Change::Sort || all) {
-                SettingsRecord settings = core->Settings();
-                settings.NoTerminSortEnd = !settings.NoTerminSortEnd;
-                core->UseSettings(settings);
-                core->SortRows();
-            }
-            if (change == Change::EditText || all) {
-                QVERIFY(core->EditTask(byText(*core, u"buy bread"_s), input(u"buy rye bread"_s)));
-                expected.insert(u"buy rye bread"_s, expected.take(u"buy bread"_s));
-            }
-            if (change == Change::EditDue || all)
-                QVERIFY(core->EditTask(byText(*core, u"call the bank"_s), input(u"call the bank"_s, QDate(2026, 11, 2))));
-            if (change == Change::Tick || all)
-                QVERIFY(core->SetDone(byText(*core, u"pay the rent"_s), true));
-            if (change == Change::Remove || all) {
-                QVERIFY(core->DeleteTask(byText(*core, u"water the plants"_s)));
-                expected.remove(u"water the plants"_s);
-            }
-            if (change == Change::Add || all)
-                core->AddTask(input(u"a new one"_s, QDate(2026, 12, 5)));
+            makeChange(*core, change, expected);
+            if (QTest::currentTestFailed())
+                return;
             core->SaveTasks();
         }
         auto again = start();
@@ -149,6 +162,65 @@ private slots:
         }
         QCOMPARE(got, expected);
         // And again, with no save in between.
+        QCOMPARE(uidsByText(*start()), all);
+    }
+
+    // A start that leaves the side file for later (the window's, until its
+    // first paint) binds the rows as they were loaded, whatever was done to
+    // them meanwhile and whatever needs a UID first; the side file written
+    // then names every task by its old UID.
+    void aBindingLeftForLaterBindsTheRowsAsLoaded_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<FirstNeed>("need");
+        QTest::newRow("nothing, bound") << Change::Nothing << FirstNeed::Binding;
+        QTest::newRow("sorted the other way, bound") << Change::Sort << FirstNeed::Binding;
+        QTest::newRow("sorted the other way, a UID asked for") << Change::Sort << FirstNeed::Uid;
+        QTest::newRow("text edited, saved") << Change::EditText << FirstNeed::Save;
+        QTest::newRow("due date moves it, a task looked up by UID") << Change::EditDue << FirstNeed::TaskByUid;
+        QTest::newRow("one removed, saved") << Change::Remove << FirstNeed::Save;
+        QTest::newRow("one added, a UID asked for") << Change::Add << FirstNeed::Uid;
+        QTest::newRow("all of these, saved") << Change::All << FirstNeed::Save;
+        QTest::newRow("all of these, bound") << Change::All << FirstNeed::Binding;
+    }
+
+    void aBindingLeftForLaterBindsTheRowsAsLoaded()
+    {
+        QFETCH(Change, change);
+        QFETCH(FirstNeed, need);
+        QMap<QString, QByteArray> expected = uidsByText(*startWithFive());
+        QMap<QString, QByteArray> all;
+        {
+            Organizer core(folder());
+            core.LoadTasks(Organizer::Binding::Later);
+            core.SortRows();
+            makeChange(core, change, expected);
+            if (QTest::currentTestFailed())
+                return;
+            switch (need) {
+            case FirstNeed::Binding:
+                core.BindIdentities();
+                break;
+            case FirstNeed::Uid:
+                QVERIFY(!core.TaskUid(core.Tasks().id(0)).isEmpty());
+                break;
+            case FirstNeed::TaskByUid:
+                QCOMPARE(core.TaskByUid(expected.value(u"pay the rent"_s)), byText(core, u"pay the rent"_s));
+                break;
+            case FirstNeed::Save:
+                core.SaveTasks();
+                break;
+            }
+            all = uidsByText(core);
+            QMap<QString, QByteArray> got = all;
+            if (change == Change::Add || change == Change::All) {
+                const QByteArray added = got.take(u"a new one"_s);
+                QVERIFY(!added.isEmpty());
+                QVERIFY(!expected.values().contains(added));
+            }
+            QCOMPARE(got, expected);
+            core.SaveTasks();
+        }
         QCOMPARE(uidsByText(*start()), all);
     }
 

@@ -20,6 +20,7 @@
 #include "testlib/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
+#include "tasks/UidFile.h"
 #include "widgets/ScreenMagnet.h"
 #include <QDir>
 #include <QHeaderView>
@@ -260,6 +261,23 @@ private slots:
         QVERIFY(tickRepaintsTheList());
         QVERIFY(Form1()->isVisible());
         QVERIFY(readFile(ProgramFolder() + QStringLiteral("error.log")).contains(" : EFOpenError - Cannot open file "));
+    }
+
+    // A data file without its side file of UIDs: each task gets one, written
+    // down once the window is on the screen, with no change to the tasks.
+    void uidsOfAStartAreWrittenOnceTheWindowShows()
+    {
+        const QByteArray bytes = TaskFile::Serialize({task(QStringLiteral("a")), task(QStringLiteral("b"), QStringLiteral("20.12.2026"))});
+        writeFile(dat(), bytes);
+        const QString uids = ProgramFolder() + UidFile::FileName;
+        start();
+        Form1()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1()));
+        QTRY_VERIFY(QFile::exists(uids));
+        const UidFile::Parsed side = UidFile::Parse(readFile(uids));
+        QCOMPARE(side.result, UidFile::ReadResult::Read);
+        QCOMPARE(side.contents.entries.size(), 2);
+        QCOMPARE(readFile(dat()), bytes);
     }
 
     // A save that kept a copy of the data file says so in a box of its own.
