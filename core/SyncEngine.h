@@ -51,6 +51,13 @@ public:
     // when none has.
     QDateTime lastSuccess() const;
 
+    // The points between a run's phases: the server's changes fetched (not
+    // merged yet), and the new tasks' addresses written to the side file
+    // (nothing sent yet). A hook (for tests) runs at each; false stops the
+    // run there as if the program were killed.
+    enum class Phase { Fetched, Recorded };
+    void setPhaseHook(std::function<bool(Phase)> hook);
+
 signals:
     // The tasks changed here other than by a run applying the server's
     // changes: a run is due soon.
