@@ -173,6 +173,7 @@ void Organizer::bindIdentities(const QByteArray &dataBytes)
         bound = UidFile::Bind(keys, entries);
     }
     qsizetype used = 0;
+    QList<int> unbound;
     QSet<quint64> seen;
     seen.reserve(m_tasks->count());
     for (int i = 0; i < m_tasks->count(); ++i) {
@@ -194,6 +195,23 @@ void Organizer::bindIdentities(const QByteArray &dataBytes)
         // again when any was new or any entry went unused, so that it names
         // the list.
         m_identities.insert(id, {newUid(), {}, {}});
+        unbound.append(i);
+    }
+    // A row of a task deleted here since (an older data file put back) takes
+    // the deleted task's UID, by its text: the next sync sees it is deleted
+    // rather than sending it as a new task.
+    for (const UidFile::Tombstone &t : std::as_const(m_syncList.tombstones)) {
+        if (seen.contains(UidFile::Hash64(t.uid)))
+            continue;
+        for (qsizetype k = 0; k < unbound.size(); ++k) {
+            const int i = unbound[k];
+            if (UidFile::Hash64(m_tasks->row(i).Caption) != t.textHash)
+                continue;
+            m_identities[m_tasks->id(i)].uid = t.uid;
+            seen.insert(UidFile::Hash64(t.uid));
+            unbound.removeAt(k);
+            break;
+        }
     }
     // Entries no row took wait for rows the first save adds from a data file
     // it could not read at start or found changed from outside.
@@ -923,7 +941,8 @@ void Organizer::addTombstones(const QList<TaskId> &removed)
         if (it == m_identities.cend() || it->sync.href.isEmpty())
             continue;
         DropTombstone(it->uid);
-        m_syncList.tombstones.append({it->uid, it->sync.href, it->sync.etag, now});
+        const quint64 textHash = UidFile::Hash64(m_tasks->row(m_tasks->indexOf(id)).Caption);
+        m_syncList.tombstones.append({it->uid, it->sync.href, it->sync.etag, now, textHash});
         m_uidsPending = true;
     }
 }
@@ -938,6 +957,16 @@ void Organizer::DropTombstone(const QByteArray &uid)
 {
     if (m_syncList.tombstones.removeIf([&uid](const UidFile::Tombstone &t) { return t.uid == uid; }) > 0)
         m_uidsPending = true;
+}
+
+void Organizer::SettleTombstone(const QByteArray &uid)
+{
+    for (UidFile::Tombstone &t : m_syncList.tombstones)
+        if (t.uid == uid) {
+            t.href.clear();
+            t.etag.clear();
+            m_uidsPending = true;
+        }
 }
 
 void Organizer::StartSyncList(const QByteArray &url)

@@ -158,6 +158,9 @@ public:
     void SetSyncToken(const QByteArray &token);
     void SetLastSyncSuccess(const QDateTime &at);
     void DropTombstone(const QByteArray &uid);
+    // The server has heard of the delete: the tombstone stays, to keep an
+    // older data file from bringing the task back, with nothing to send.
+    void SettleTombstone(const QByteArray &uid);
     // Writes the side file now, and the data file first when its rows
     // changed; false when it failed (the retry goes on as for any save).
     bool WriteSyncState();

@@ -236,8 +236,9 @@ QDateTime SyncEngine::lastSuccess() const
 
 bool SyncEngine::State::pendingHere() const
 {
-    if (!org.SyncList().tombstones.isEmpty())
-        return true;
+    for (const UidFile::Tombstone &t : org.SyncList().tombstones)
+        if (!t.href.isEmpty())
+            return true;
     const TaskModel &tasks = org.Tasks();
     for (int i = 0; i < tasks.count(); ++i) {
         const Organizer::SyncState st = org.TaskSyncState(tasks.id(i));
@@ -304,7 +305,8 @@ void SyncEngine::State::listed(bool full, const QList<CalDavItemRef> &changed, c
         }
     }
     for (const UidFile::Tombstone &t : org.SyncList().tombstones)
-        known.insert(t.href, t.etag);
+        if (!t.href.isEmpty())
+            known.insert(t.href, t.etag);
 
     QList<QUrl> fetch;
     QList<QUrl> deleted = deletedThere;
@@ -322,7 +324,7 @@ void SyncEngine::State::listed(bool full, const QList<CalDavItemRef> &changed, c
             if (!listedThere.contains(href))
                 deleted.append(QUrl::fromEncoded(href));
         for (const UidFile::Tombstone &t : org.SyncList().tombstones)
-            if (!listedThere.contains(t.href))
+            if (!t.href.isEmpty() && !listedThere.contains(t.href))
                 deleted.append(QUrl::fromEncoded(t.href));
     }
     if (fetch.isEmpty()) {
@@ -372,10 +374,16 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
 
     const auto tombstoneOf = [this](const QByteArray &href, const QByteArray &uid) -> std::optional<UidFile::Tombstone> {
         for (const UidFile::Tombstone &t : org.SyncList().tombstones)
-            if (t.href == href || (!uid.isEmpty() && t.uid == uid))
+            if ((!href.isEmpty() && t.href == href) || (!uid.isEmpty() && t.uid == uid))
                 return t;
         return std::nullopt;
     };
+    // Rows an older data file brought back of tasks deleted here (they took
+    // the tombstone's UID at start-up).
+    QSet<TaskId> deletedHere;
+    for (const UidFile::Tombstone &t : org.SyncList().tombstones)
+        if (const TaskId id = org.TaskByUid(t.uid); id != NoTask)
+            deletedHere.insert(id);
 
     Organizer::ServerChanges changes;
     QSet<TaskId> touched;
@@ -391,6 +399,8 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
         TaskId id = byHref.value(href, NoTask);
         if (id == NoTask && !read.uid.isEmpty())
             id = org.TaskByUid(read.uid);
+        if (deletedHere.contains(id))
+            id = NoTask;
         if (id != NoTask && !touched.contains(id)) {
             touched.insert(id);
             const TaskRow here = tasks.row(tasks.indexOf(id));
@@ -433,6 +443,13 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
             if (tomb->etag == etag)
                 continue;   // unchanged there: our delete goes out
             org.DropTombstone(tomb->uid);   // changed there: the server's comes back
+            const TaskId back = org.TaskByUid(tomb->uid);
+            if (deletedHere.contains(back)) {
+                touched.insert(back);
+                changes.changed.append({back, {read.row, {}, read.keptTodo, there}});
+                ++report.changedHere;
+                continue;
+            }
         }
         changes.added.append({read.row, read.uid, read.keptTodo, there});
         ++report.addedHere;
@@ -440,7 +457,7 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
     for (const QUrl &url : std::as_const(deleted)) {
         const QByteArray href = key(url);
         if (const auto tomb = tombstoneOf(href, {})) {
-            org.DropTombstone(tomb->uid);
+            org.SettleTombstone(tomb->uid);   // deleted on both sides
             continue;
         }
         const TaskId id = byHref.value(href, NoTask);
@@ -455,6 +472,12 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
         } else {
             org.SetTaskSyncState(id, {});   // changed here: sent again as new
         }
+    }
+    for (const TaskId id : std::as_const(deletedHere)) {
+        if (org.Tasks().indexOf(id) < 0 || !tombstoneOf({}, org.TaskUid(id)))
+            continue;
+        changes.removed.append(id);
+        ++report.deletedHere;
     }
     if (!changes.added.isEmpty() || !changes.changed.isEmpty() || !changes.removed.isEmpty()) {
         applying = true;
@@ -488,7 +511,7 @@ void SyncEngine::State::push()
             run->jobs.append({Job::Update, id, {}});
     }
     for (const UidFile::Tombstone &t : org.SyncList().tombstones)
-        if (!run->failedTombs.contains(t.uid))
+        if (!t.href.isEmpty() && !run->failedTombs.contains(t.uid))
             run->jobs.append({Job::Delete, NoTask, t});
     // A new task's address is on the disk before its PUT: after a crash the
     // next run finds the item under it instead of making a second one.
@@ -515,7 +538,7 @@ void SyncEngine::State::pump()
             const QUrl url = QUrl::fromEncoded(job.tomb.href);
             client.remove(url, QString::fromUtf8(job.tomb.etag), [this, job, url](const CalDavStatus &status) {
                 if (status.ok() || status.kind == CalDavStatus::NotFound) {
-                    org.DropTombstone(job.tomb.uid);
+                    org.SettleTombstone(job.tomb.uid);
                     run->report.deletedThere += status.ok();
                 } else if (status.kind == CalDavStatus::PreconditionFailed && run->round == 0) {
                     run->refetch.append(url);   // changed there: it comes back

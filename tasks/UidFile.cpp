@@ -91,9 +91,10 @@ bool readSynced(QByteArrayView v, SyncedFields &synced)
 bool readTombstone(QByteArrayView v, Tombstone &tomb)
 {
     Reader in(v.data(), v.size());
-    QByteArrayView at;
+    QByteArrayView at, text;
     return readBytes(in, tomb.uid) && readBytes(in, tomb.href) && readBytes(in, tomb.etag) && in.bytes(8, at)
-           && readI64(at, tomb.deletedAtMs) && in.atEnd() && !tomb.uid.isEmpty();
+           && readI64(at, tomb.deletedAtMs) && in.bytes(8, text) && readHash(text, tomb.textHash) && in.atEnd()
+           && !tomb.uid.isEmpty();
 }
 
 bool readList(QByteArrayView body, ListState &list)
@@ -272,7 +273,8 @@ QByteArray listRecord(const ListState &list)
     appendField(body, ListLastSuccess, i64Bytes(list.lastSuccessMs));
     for (const Tombstone &t : list.tombstones)
         appendField(body, ListTombstone,
-                    lengthPrefixed(t.uid) + lengthPrefixed(t.href) + lengthPrefixed(t.etag) + i64Bytes(t.deletedAtMs));
+                    lengthPrefixed(t.uid) + lengthPrefixed(t.href) + lengthPrefixed(t.etag) + i64Bytes(t.deletedAtMs)
+                            + i64Bytes(qint64(t.textHash)));
     body.append(list.otherFields);
     QByteArray record;
     appendField(record, ListRecord, body);

@@ -21,9 +21,10 @@
 // sides last agreed on them (u8 done, then text, due, alarm date and alarm
 // time, each u32 length and bytes). A list record (kind 2), fields in the
 // same form: 1 the task list's address, 2 its sync token, 3 the end of the
-// last run that succeeded (i64 ms since the epoch, UTC), 4 each tasks
-// deleted here whose delete the server has still to hear of (uid, href and
-// ETag each u32 length and bytes, then i64 ms of the delete).
+// last run that succeeded (i64 ms since the epoch, UTC), 4 each synced task
+// deleted here in the last 90 days (uid, href and ETag each u32 length and
+// bytes, then i64 ms of the delete and the u64 hash of its text; the href
+// is empty once the server has heard of the delete).
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -78,12 +79,15 @@ struct Entry {
     std::optional<SyncedFields> synced;
 };
 
-// A task deleted here that was on the server.
+// A task deleted here that was on the server: its delete waits to be sent
+// (href not empty), and an older data file that still has its row must not
+// bring it back (the row binds to it by its text).
 struct Tombstone {
     QByteArray uid;
     QByteArray href;
     QByteArray etag;
     qint64 deletedAtMs = 0;
+    quint64 textHash = 0;
     bool operator==(const Tombstone &) const = default;
 };
 

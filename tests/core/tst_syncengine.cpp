@@ -449,6 +449,38 @@ private slots:
         QCOMPARE(uidsOnServer(), 3);
     }
 
+    // A data file put back from before a synced task was deleted here still
+    // has its row: the tombstone keeps it from coming back, here or there.
+    void tombstonesKeepADeletedTaskDeleted_data() { servers(); }
+    void tombstonesKeepADeletedTaskDeleted()
+    {
+        QFETCH(int, kind);
+        QVERIFY(setUp(kind));
+        Machine a(m_account), b(m_account);
+        for (const QString &text : {u"a"_s, u"b"_s, u"c"_s})
+            a.core->AddTask({text, {}, {}, {}});
+        QVERIFY(a.sync().ok());
+        a.core->SaveTasks();
+        const QByteArray older = readFile(a.dir.path() + u"/"_s + TaskFile::FileName);
+        QVERIFY(a.core->DeleteTask(a.byText(u"b"_s)));
+        QCOMPARE(a.sync().deletedThere, 1);
+        a.core->SaveTasks();
+        a.engine.reset();
+        a.core.reset();
+        writeFile(a.dir.path() + u"/"_s + TaskFile::FileName, older);
+        a.start();
+        QCOMPARE(a.core->Tasks().count(), 3);
+        const SyncReport report = a.sync();
+        QVERIFY2(report.ok(), qPrintable(report.status.message));
+        QCOMPARE(report.addedThere, 0);
+        QCOMPARE(report.deletedHere, 1);
+        const QStringList left{u"a [ ]"_s, u"c [ ]"_s};
+        QCOMPARE(a.shown(), left);
+        QCOMPARE(onServer(), left);
+        QVERIFY(b.sync().ok());
+        QCOMPARE(b.shown(), left);
+    }
+
     // A list emptied on the server while tasks were in step with it stops
     // the run with nothing applied.
     void anEmptiedServerListIsRefused_data() { servers(); }

@@ -129,8 +129,8 @@ private slots:
         synced.entries[1].href = "/tester/tasks/b-2.ics";   // written before its first PUT: no ETag, no base yet
         synced.entries[2].synced = SyncedFields{};
         synced.list = ListState{"http://127.0.0.1:5232/tester/tasks/", "http://radicale/sync/42", 1797000000000,
-                                {{"gone-1", "/tester/tasks/gone-1.ics", "\"e-9\"", 1796000000000},
-                                 {"gone-2", "/tester/tasks/gone-2.ics", {}, 1796500000000}},
+                                {{"gone-1", "/tester/tasks/gone-1.ics", "\"e-9\"", 1796000000000, 0xfedcba9876543210ull},
+                                 {"gone-2", {}, {}, 1796500000000, 7}},
                                 field(40, "later")};
         synced.otherRecords = record(7, field(1, "x"));
         const QByteArray bytes = Serialize(synced);
