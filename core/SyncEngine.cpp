@@ -584,6 +584,8 @@ void SyncEngine::State::pump()
             }
             result();
         });
+        if (hook)
+            hook(Phase::Sent);
     }
     if (run->inFlight == 0 && (run->next >= run->jobs.size() || !run->error.ok()))
         afterPush();

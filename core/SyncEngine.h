@@ -52,10 +52,11 @@ public:
     QDateTime lastSuccess() const;
 
     // The points between a run's phases: the server's changes fetched (not
-    // merged yet), and the new tasks' addresses written to the side file
-    // (nothing sent yet). A hook (for tests) runs at each; false stops the
-    // run there as if the program were killed.
-    enum class Phase { Fetched, Recorded };
+    // merged yet), the new tasks' addresses written to the side file
+    // (nothing sent yet), and each task's write sent (its answer not in
+    // yet). A hook (for tests) runs at each; false stops the run there as if
+    // the program were killed, except at Sent, where it is not heeded.
+    enum class Phase { Fetched, Recorded, Sent };
     void setPhaseHook(std::function<bool(Phase)> hook);
 
 signals:

@@ -12,6 +12,7 @@
 #include "testlib/DavServer.h"
 #include "testlib/TestSupport.h"
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -94,7 +95,10 @@ struct Machine {
 QString summary(const QByteArray &calendar)
 {
     TodoMapping::ReadTodo read;
-    TodoMapping::Read(calendar, read);
+    if (TodoMapping::Read(calendar, read) == TodoMapping::Refusal::Repeating) {
+        const qsizetype at = calendar.indexOf("\nSUMMARY:") + 9;
+        return QString::fromUtf8(calendar.mid(at, calendar.indexOf('\n', at) - at).trimmed()) + u" (repeating)"_s;
+    }
     return TextCodec::decode(read.row.Caption) + (read.row.Checked ? u" [x]"_s : u" [ ]"_s);
 }
 
@@ -276,8 +280,12 @@ private slots:
         const SyncReport sent = a.sync();
         QVERIFY2(sent.ok(), qPrintable(sent.status.message));
         QCOMPARE(sent.addedThere + sent.changedThere + sent.deletedThere, 1);
+        // The server's changes applied are no change by the person: they
+        // ask for no run of their own.
+        QSignalSpy pending(b.engine.get(), &SyncEngine::localChangesPending);
         const SyncReport got = b.sync();
         QVERIFY2(got.ok(), qPrintable(got.status.message));
+        QCOMPARE(pending.count(), 0);
         QCOMPARE(got.addedHere + got.changedHere + got.deletedHere, 1);
         QCOMPARE(b.shown(), a.shown());
         QCOMPARE(a.core->Tasks().count(), change == 4 ? 0 : 1);
@@ -419,6 +427,74 @@ private slots:
         QCOMPARE(onServer(), QStringList{u"t here [x]"_s});
         QCOMPARE(a.shown(), QStringList{u"t here [x]"_s});
         QCOMPARE(report.conflicts, 0);
+    }
+
+    // The person edits while a run is out: a reply that comes later never
+    // overwrites the edit. Made while the server's changes are fetched, it
+    // is merged with them; made while our write is out, the next run sends it.
+    void editsDuringARunAreKept_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("phase");
+        for (int kind : {int(DavServer::Radicale), int(DavServer::Xandikos)}) {
+            const char *server = kind == DavServer::Radicale ? "radicale" : "xandikos";
+            QTest::addRow("%s: while fetching", server) << kind << int(SyncEngine::Phase::Fetched);
+            QTest::addRow("%s: while writing", server) << kind << int(SyncEngine::Phase::Sent);
+        }
+    }
+    void editsDuringARunAreKept()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, phase);
+        QVERIFY(setUp(kind));
+        Machine a(m_account);
+        a.core->AddTask({u"t"_s, {}, {}, {}});
+        QVERIFY(a.sync().ok());
+        QVERIFY(changeOnServer(u"t"_s, Op::Text));   // "t there"
+        a.core->AddTask({u"u"_s, {}, {}, {}});        // a write for the run to send
+        int edits = 0;
+        a.engine->setPhaseHook([&](SyncEngine::Phase at) {
+            if (int(at) == phase && edits++ == 0) {
+                const TaskId t = a.byText(phase == int(SyncEngine::Phase::Fetched) ? u"t"_s : u"t there"_s);
+                [&] { QVERIFY(t != NoTask); }();
+                a.core->SetDone(t, true);
+            }
+            return true;
+        });
+        QVERIFY(a.sync().ok());
+        QCOMPARE(edits > 0, true);
+        const QStringList after{u"t there [x]"_s, u"u [ ]"_s};
+        QCOMPARE(a.shown(), after);
+        if (phase == int(SyncEngine::Phase::Sent))
+            QVERIFY(a.sync().changedThere == 1);
+        QCOMPARE(onServer(), after);
+        QCOMPARE(a.shown(), after);
+    }
+
+    // A repeating task on the server cannot be one row here: it stays
+    // there untouched, and is never deleted there for not being here.
+    void repeatingTasksStayOnTheServer_data() { servers(); }
+    void repeatingTasksStayOnTheServer()
+    {
+        QFETCH(int, kind);
+        QVERIFY(setUp(kind));
+        const QByteArray repeating = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VTODO\r\n"
+                                     "UID:weekly-1\r\nDTSTAMP:20260101T100000Z\r\nSUMMARY:water the plants\r\n"
+                                     "DUE;VALUE=DATE:20261221\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+        QUrl url = m_account.list;
+        url.setPath(url.path() + u"weekly-1.ics"_s);
+        const auto put = await<CalDavWrite>([&](auto done) { m_dav->put(url, repeating, {}, done); });
+        QVERIFY(put && put->status.ok());
+        Machine a(m_account);
+        a.core->AddTask({u"a"_s, {}, {}, {}});
+        QVERIFY(a.sync().ok());
+        QCOMPARE(a.shown(), QStringList{u"a [ ]"_s});
+        QVERIFY(a.core->DeleteTask(a.byText(u"a"_s)));
+        QVERIFY(a.sync().ok());
+        a.restart();
+        QVERIFY(a.sync().ok());
+        QCOMPARE(onServer(), QStringList{u"water the plants (repeating)"_s});
+        QVERIFY(a.shown().isEmpty());
     }
 
     // A data file put back from before a synced task was added lacks it,
