@@ -393,11 +393,53 @@ private slots:
             QVERIFY(idle.ok());
             QCOMPARE(idle.requests, 1);
             m->restart();
+            QVERIFY(m->engine->lastSuccess().isValid());
             const SyncReport restarted = m->sync();
             QVERIFY(restarted.ok());
             QCOMPARE(restarted.requests, 1);
             QCOMPARE(m->shown(), a.shown());
         }
+    }
+
+    // Another task list than the side file's state names starts afresh: a
+    // first sync, the old list left as it was. No list: nothing is asked.
+    // A second run() while one is out joins it.
+    void anotherListStartsAfresh_data() { servers(); }
+    void anotherListStartsAfresh()
+    {
+        QFETCH(int, kind);
+        QVERIFY(setUp(kind));
+        Machine a(m_account);
+        a.core->AddTask({u"a"_s, {}, {}, {}});
+        a.core->AddTask({u"b"_s, {}, {}, {}});
+        QVERIFY(a.sync().ok());
+        const SyncAccount first = m_account;
+        const auto found = await<CalDavDiscovery>([&](auto done) { m_dav->discover(m_server->url(), done); });
+        QVERIFY(found && found->status.ok());
+        const auto made = await<CalDavWrite>([&](auto done) {
+            m_dav->createTaskList(found->home, u"other"_s, u"Iné"_s, done);
+        });
+        QVERIFY(made && made->status.ok());
+        m_account.list = made->url;
+        a.account = m_account;
+        a.engine->setAccount(m_account, DavServer::password());
+        QVERIFY(a.core->DeleteTask(a.byText(u"b"_s)));   // a tombstone of the old list: not for this one
+
+        std::optional<SyncReport> joined;
+        a.engine->run([&](const SyncReport &r) { joined = r; });
+        QVERIFY(a.engine->isRunning());
+        const SyncReport report = a.sync();
+        QVERIFY2(report.ok(), qPrintable(report.status.message));
+        QVERIFY(joined);
+        QCOMPARE(joined->requests, report.requests);
+        QCOMPARE(report.addedThere, 1);
+        QCOMPARE(report.deletedThere, 0);
+        QCOMPARE(onServer(), QStringList{u"a [ ]"_s});
+        m_account = first;
+        QCOMPARE(onServer(), (QStringList{u"a [ ]"_s, u"b [ ]"_s}));
+
+        a.engine->setAccount(SyncAccount{}, {});
+        QCOMPARE(a.sync().outcome, SyncReport::NotSetUp);
     }
 
     // The server's item changes between our fetch and our write: the write
