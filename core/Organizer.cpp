@@ -915,7 +915,7 @@ Organizer::SyncState Organizer::TaskSyncState(TaskId id) const
     return m_identities.value(id).sync;
 }
 
-void Organizer::SetTaskSyncState(TaskId id, const SyncState &state)
+void Organizer::SetTaskSyncState(TaskId id, const SyncState &state, const std::optional<QByteArray> &keptTodo)
 {
     if (m_tasks->indexOf(id) >= 0)
         identityInList(id);   // the state belongs with the task's UID
@@ -923,6 +923,8 @@ void Organizer::SetTaskSyncState(TaskId id, const SyncState &state)
     if (it == m_identities.end())
         return;
     it->sync = state;
+    if (keptTodo)
+        it->keptTodo = *keptTodo;
     if (m_tasks->indexOf(id) < 0) {
         for (UidFile::Tombstone &t : m_syncList.tombstones)
             if (t.uid == it->uid) {

@@ -145,8 +145,10 @@ public:
     // Also of a task removed since (what its PUT's answer updates).
     SyncState TaskSyncState(TaskId id) const;
     // A task no longer in the list passes the ETag to its tombstone, so
-    // that the delete it waits for names the item as it now is.
-    void SetTaskSyncState(TaskId id, const SyncState &state);
+    // that the delete it waits for names the item as it now is. With a
+    // kept VTODO, the task keeps that (what was sent). Written with the next
+    // write of the side file (WriteSyncState): a run records many at once.
+    void SetTaskSyncState(TaskId id, const SyncState &state, const std::optional<QByteArray> &keptTodo = {});
     // The synced list's address, sync token, last success and tombstones
     // (a delete here of a task the server has: the Delete command, Clear
     // done, the command line; an undo of it takes its tombstone back).

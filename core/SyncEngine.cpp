@@ -562,14 +562,12 @@ void SyncEngine::State::pump()
         const QUrl url = QUrl::fromEncoded(st.href);
         const QString etag = job.kind == Job::Create ? QString() : QString::fromUtf8(st.etag);
         ++run->inFlight;
-        client.put(url, written.keptTodo, etag, [this, job, sent, uid, written, url](const CalDavWrite &w) {
+        client.put(url, written.keptTodo, etag, [this, job, sent, written, url](const CalDavWrite &w) {
             if (w.status.ok()) {
                 // What was sent is the new base, whatever the person did
                 // meanwhile: that goes with the next run.
                 Organizer::SyncState now{key(url), w.etag.toUtf8(), syncedOf(sent)};
-                org.SetTaskSyncState(job.id, now);
-                if (org.Tasks().indexOf(job.id) >= 0 && org.KeptTodo(job.id) != written.keptTodo)
-                    org.SetIdentity(job.id, uid, written.keptTodo);
+                org.SetTaskSyncState(job.id, now, written.keptTodo);
                 ++(job.kind == Job::Create ? run->report.addedThere : run->report.changedThere);
             } else if (w.status.kind == CalDavStatus::PreconditionFailed && run->round == 0) {
                 run->refetch.append(url);
