@@ -12,10 +12,12 @@
 #include "tasks/TodoMapping.h"
 #include "testlib/DavServer.h"
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -25,12 +27,24 @@ namespace {
 template <typename Result, typename Call>
 std::optional<Result> await(Call call, int ms = 3600000)
 {
-    std::optional<Result> result;
-    call([&](const Result &r) { result = r; });
-    const QDeadlineTimer deadline(ms);
-    while (!result && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return result;
+    // An event loop that sleeps until something happens: a loop of
+    // processEvents with a time limit spins, and takes the CPU from the
+    // server on the same machine. The state outlives a call that answers
+    // after the wait gave up.
+    struct Wait {
+        std::optional<Result> result;
+        QEventLoop loop;
+    };
+    auto wait = std::make_shared<Wait>();
+    call([wait](const Result &r) {
+        wait->result = r;
+        wait->loop.quit();
+    });
+    if (!wait->result) {
+        QTimer::singleShot(ms, &wait->loop, &QEventLoop::quit);
+        wait->loop.exec();
+    }
+    return wait->result;
 }
 
 struct Machine {
@@ -149,19 +163,22 @@ int main(int argc, char **argv)
     t.start();
     qsizetype next = 0, done = 0;
     int failed = 0;
+    QEventLoop uploading;
     std::function<void()> pump = [&] {
         while (next < items.size() && next - done < 4) {
             const auto &item = items[next++];
             dav.put(item.first, item.second, {}, [&](const CalDavWrite &w) {
                 ++done;
                 failed += !w.status.ok();
+                if (done == items.size())
+                    uploading.quit();
                 pump();
             });
         }
     };
     pump();
-    while (done < items.size())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (done < items.size())
+        uploading.exec();
     SyncReport plain;
     plain.requests = int(dav.requestsSent() - before);
     if (failed)

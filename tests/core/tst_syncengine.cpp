@@ -11,7 +11,8 @@
 #include "tasks/TodoMapping.h"
 #include "testlib/DavServer.h"
 #include "testlib/TestSupport.h"
-#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,12 +26,24 @@ namespace {
 template <typename Result, typename Call>
 std::optional<Result> await(Call call, int ms = 30000)
 {
-    std::optional<Result> result;
-    call([&](const Result &r) { result = r; });
-    const QDeadlineTimer deadline(ms);
-    while (!result && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return result;
+    // An event loop that sleeps until something happens: a loop of
+    // processEvents with a time limit spins, and takes the CPU from the
+    // server on the same machine. The state outlives a call that answers
+    // after the wait gave up.
+    struct Wait {
+        std::optional<Result> result;
+        QEventLoop loop;
+    };
+    auto wait = std::make_shared<Wait>();
+    call([wait](const Result &r) {
+        wait->result = r;
+        wait->loop.quit();
+    });
+    if (!wait->result) {
+        QTimer::singleShot(ms, &wait->loop, &QEventLoop::quit);
+        wait->loop.exec();
+    }
+    return wait->result;
 }
 
 // One machine: its folder, its core object and its engine.
