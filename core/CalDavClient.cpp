@@ -129,6 +129,7 @@ void CalDavClient::send(const QByteArray &method, const QUrl &url, const QByteAr
     for (const auto &h : headers)
         request.setRawHeader(h.first, h.second);
 
+    ++m_requests;
     QNetworkReply *reply = m_net.sendCustomRequest(request, method, body);
     const qint64 limit = m_maxBytes;
     auto checkSize = [reply, limit] {

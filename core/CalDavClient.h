@@ -148,6 +148,10 @@ public:
     // Whether a plain http:// address may be used (it names this machine).
     static bool isLoopback(const QUrl &url);
 
+    // HTTP requests sent so far (paging and batches each count): what a
+    // sync run reports as its cost.
+    qint64 requestsSent() const { return m_requests; }
+
 private:
     struct Answer {
         CalDavStatus status;
@@ -174,4 +178,5 @@ private:
     int m_timeoutMs = 30000;
     qint64 m_maxBytes = 64 * 1024 * 1024;
     int m_batch = 50;
+    qint64 m_requests = 0;
 };

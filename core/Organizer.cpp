@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -188,12 +189,14 @@ void Organizer::bindIdentities(const LoadedRows &rows)
     }
     m_keepUidFile = side.result == UidFile::ReadResult::Damaged || side.result == UidFile::ReadResult::Foreign;
     m_otherUidRecords = side.contents.otherRecords;
+    m_syncList = side.contents.list.value_or(UidFile::ListState{});
 
     const QList<UidFile::Entry> &entries = side.contents.entries;
     QList<int> bound(count, -1);
     if (rows.keys.size() == count && count > 0 && !entries.isEmpty())
         bound = UidFile::Bind(rows.keys, entries);
     qsizetype used = 0;
+    QList<int> unbound;
     QSet<quint64> seen;
     seen.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -206,7 +209,7 @@ void Organizer::bindIdentities(const LoadedRows &rows)
             const quint64 hash = UidFile::Hash64(entry.uid);
             if (!seen.contains(hash)) {
                 seen.insert(hash);
-                m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields});
+                m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields, {entry.href, entry.etag, entry.synced}});
                 ++used;
                 continue;
             }
@@ -215,14 +218,38 @@ void Organizer::bindIdentities(const LoadedRows &rows)
         // again when any was new or any entry went unused, so that it names
         // the list.
         m_identities.insert(id, {newUid(), {}, {}});
+        unbound.append(i);
+    }
+    // A row of a task deleted here since (an older data file put back) takes
+    // the deleted task's UID, by its text: the next sync sees it is deleted
+    // rather than sending it as a new task.
+    for (const UidFile::Tombstone &t : std::as_const(m_syncList.tombstones)) {
+        if (seen.contains(UidFile::Hash64(t.uid)))
+            continue;
+        for (qsizetype k = 0; k < unbound.size(); ++k) {
+            const int i = unbound[k];
+            if (UidFile::Hash64(m_tasks->row(i).Caption) != t.textHash)
+                continue;
+            m_identities[m_tasks->id(i)].uid = t.uid;
+            seen.insert(UidFile::Hash64(t.uid));
+            unbound.removeAt(k);
+            break;
+        }
     }
     // Entries no row took wait for rows the first save adds from a data file
     // it could not read at start or found changed from outside.
     m_looseEntries.clear();
     QSet<int> taken(bound.cbegin(), bound.cend());
-    for (qsizetype e = 0; e < entries.size(); ++e)
-        if (!taken.contains(int(e)) && !seen.contains(UidFile::Hash64(entries[e].uid)))
-            m_looseEntries.append(entries[e]);
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        if (taken.contains(int(e)) || seen.contains(UidFile::Hash64(entries[e].uid)))
+            continue;
+        m_looseEntries.append(entries[e]);
+        // A synced task the data file lacks, with no tombstone, was not
+        // deleted here (an older data file put back): the next sync lists
+        // the whole server list, and brings it back.
+        if (!entries[e].href.isEmpty())
+            m_syncList.syncToken.clear();
+    }
     m_uidsPending = used != count || used != entries.size() || side.result != UidFile::ReadResult::Read;
     if (m_uidsPending && count > 0)
         scheduleSave();
@@ -300,6 +327,7 @@ bool Organizer::DeleteTask(TaskId id)
     if (i < 0)
         return false;
     record(UndoHistory::Kind::Delete, {{id, i, m_tasks->row(i)}});
+    addTombstones({id});
     m_tasks->removeTask(i);
     RebuildAlarms();
     return true;
@@ -340,7 +368,12 @@ int Organizer::ClearDone()
     }
     if (rows.isEmpty())
         return 0;
+    QList<TaskId> removed;
+    removed.reserve(before.size());
+    for (const PlacedTask &task : std::as_const(before))
+        removed.append(task.id);
     record(UndoHistory::Kind::ClearDone, std::move(before));
+    addTombstones(removed);
     m_tasks->removeTasks(rows);
     RebuildAlarms();
     return int(rows.size());
@@ -357,6 +390,7 @@ QList<TaskId> Organizer::Undo()
         for (const PlacedTask &task : std::as_const(step->before))
             if (m_tasks->indexOf(task.id) >= 0)
                 back.append(task.id);
+        dropTombstones(back);
     } else {
         // A task that has left the list since (only a way that keeps no
         // history removes one) stays gone: an edit is no way to bring it back.
@@ -706,8 +740,13 @@ void Organizer::writeUids(const QByteArray &written)
         for (int i = 0; i < m_tasks->count(); ++i) {
             const Identity &identity = identityInList(m_tasks->id(i));
             contents.entries.append({identity.uid, UidFile::Hash64(records.value(i)),
-                                     UidFile::Hash64(m_tasks->row(i).Caption), identity.keptTodo, identity.otherFields});
+                                     UidFile::Hash64(m_tasks->row(i).Caption), identity.keptTodo, identity.otherFields,
+                                     identity.sync.href, identity.sync.etag, identity.sync.synced});
         }
+        const qint64 oldest = Clock::now().toMSecsSinceEpoch() - qint64(TombstoneDays) * 24 * 3600 * 1000;
+        m_syncList.tombstones.removeIf([oldest](const UidFile::Tombstone &t) { return t.deletedAtMs < oldest; });
+        if (m_syncList != UidFile::ListState{})
+            contents.list = m_syncList;
         contents.otherRecords = m_otherUidRecords;
         const QByteArray bytes = UidFile::Serialize(contents);
         if (m_keepUidFile) {
@@ -757,7 +796,7 @@ void Organizer::bindLooseEntries(const QList<QByteArrayView> &records)
         if (it == byRow.end() || it->isEmpty())
             continue;
         const UidFile::Entry &entry = m_looseEntries[it->takeLast()];
-        m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields});
+        m_identities.insert(id, {entry.uid, entry.keptTodo, entry.otherFields, {entry.href, entry.etag, entry.synced}});
         if (m_byUidBuilt)
             m_byUid.insert(entry.uid, id);
     }
@@ -899,4 +938,161 @@ TaskId Organizer::TaskByUid(const QByteArray &uid) const
     }
     const TaskId id = m_byUid.value(uid, NoTask);
     return m_tasks->indexOf(id) < 0 ? NoTask : id;
+}
+
+// --- Sync with a server -------------------------------------------------------
+
+const UidFile::ListState &Organizer::SyncList() const
+{
+    const_cast<Organizer *>(this)->BindIdentities();
+    return m_syncList;
+}
+
+Organizer::SyncState Organizer::TaskSyncState(TaskId id) const
+{
+    const_cast<Organizer *>(this)->BindIdentities();
+    return m_identities.value(id).sync;
+}
+
+void Organizer::SetTaskSyncState(TaskId id, const SyncState &state, const std::optional<QByteArray> &keptTodo)
+{
+    if (m_tasks->indexOf(id) >= 0)
+        identityInList(id);   // the state belongs with the task's UID
+    auto it = m_identities.find(id);
+    if (it == m_identities.end())
+        return;
+    it->sync = state;
+    if (keptTodo)
+        it->keptTodo = *keptTodo;
+    if (m_tasks->indexOf(id) < 0) {
+        for (UidFile::Tombstone &t : m_syncList.tombstones)
+            if (t.uid == it->uid) {
+                t.href = state.href;
+                t.etag = state.etag;
+            }
+    }
+    m_uidsPending = true;
+}
+
+void Organizer::addTombstones(const QList<TaskId> &removed)
+{
+    BindIdentities();
+    const qint64 now = Clock::now().toMSecsSinceEpoch();
+    for (const TaskId id : removed) {
+        const auto it = m_identities.constFind(id);
+        if (it == m_identities.cend() || it->sync.href.isEmpty())
+            continue;
+        DropTombstone(it->uid);
+        const quint64 textHash = UidFile::Hash64(m_tasks->row(m_tasks->indexOf(id)).Caption);
+        m_syncList.tombstones.append({it->uid, it->sync.href, it->sync.etag, now, textHash});
+        m_uidsPending = true;
+    }
+}
+
+void Organizer::dropTombstones(const QList<TaskId> &back)
+{
+    BindIdentities();
+    for (const TaskId id : back)
+        DropTombstone(m_identities.value(id).uid);
+}
+
+void Organizer::DropTombstone(const QByteArray &uid)
+{
+    if (m_syncList.tombstones.removeIf([&uid](const UidFile::Tombstone &t) { return t.uid == uid; }) > 0)
+        m_uidsPending = true;
+}
+
+void Organizer::SettleTombstone(const QByteArray &uid)
+{
+    for (UidFile::Tombstone &t : m_syncList.tombstones)
+        if (t.uid == uid) {
+            t.href.clear();
+            t.etag.clear();
+            m_uidsPending = true;
+        }
+}
+
+void Organizer::StartSyncList(const QByteArray &url)
+{
+    BindIdentities();
+    m_syncList = UidFile::ListState{};
+    m_syncList.url = url;
+    for (Identity &identity : m_identities)
+        identity.sync = SyncState{};
+    m_uidsPending = true;
+}
+
+void Organizer::SetSyncToken(const QByteArray &token)
+{
+    m_syncList.syncToken = token;
+    m_uidsPending = true;
+}
+
+void Organizer::SetLastSyncSuccess(const QDateTime &at)
+{
+    m_syncList.lastSuccessMs = at.toMSecsSinceEpoch();
+    m_uidsPending = true;
+}
+
+bool Organizer::WriteSyncState()
+{
+    m_uidsPending = true;
+    SaveIfChanged();
+    if (m_saveFailed)
+        return false;
+    if (!m_uidsPending)
+        return true;
+    if (!saver().savedBytes()) {
+        // No data file written yet (an empty list): the side file names it.
+        try {
+            SaveTasks();
+        } catch (const Exception &) {
+            return false;
+        }
+        return !m_uidsPending;
+    }
+    FileLock lock(DataFilePath(), FileLock::OpenExisting);
+    const QByteArray *written = saver().savedBytes();
+    if (!lock.locked() || !written)
+        return false;
+    writeUids(*written);
+    return !m_uidsPending;
+}
+
+QList<TaskId> Organizer::ApplyServerChanges(const ServerChanges &changes)
+{
+    for (const auto &[id, task] : changes.changed) {
+        const int i = m_tasks->indexOf(id);
+        if (i < 0)
+            continue;
+        m_tasks->setRow(i, task.row);
+        Identity &identity = identityInList(id);
+        identity.keptTodo = task.keptTodo;
+        identity.sync = task.sync;
+    }
+    QList<int> rows;
+    for (const TaskId id : changes.removed)
+        if (const int i = m_tasks->indexOf(id); i >= 0)
+            rows.append(i);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    m_tasks->removeTasks(rows);
+    QList<TaskId> added;
+    for (const ServerTask &task : changes.added) {
+        if (m_tasks->count() >= TaskFile::MaxRows)
+            break;
+        const TaskId id = m_tasks->id(m_tasks->appendRow(task.row));
+        Identity &identity = m_identities[id];
+        identity.uid = task.uid.isEmpty() ? newUid() : task.uid;
+        identity.keptTodo = task.keptTodo;
+        identity.sync = task.sync;
+        if (m_byUidBuilt)
+            m_byUid.insert(identity.uid, id);
+        added.append(id);
+    }
+    m_uidsPending = true;
+    SortRows();
+    RebuildAlarms();
+    scheduleSave();
+    return added;
 }

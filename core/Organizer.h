@@ -139,6 +139,59 @@ public:
     // The task with this UID, or NoTask.
     TaskId TaskByUid(const QByteArray &uid) const;
 
+    // --- Sync with a server ----------------------------------------------------
+    // A task's item on the server: its address and ETag, and its shown
+    // fields as both sides last agreed on them (the base of a merge). Kept
+    // with the task's identity, across deletes and undo, and written with
+    // every write of the side file.
+    struct SyncState {
+        QByteArray href;
+        QByteArray etag;
+        std::optional<UidFile::SyncedFields> synced;
+    };
+    // Also of a task removed since (what its PUT's answer updates).
+    SyncState TaskSyncState(TaskId id) const;
+    // A task no longer in the list passes the ETag to its tombstone, so
+    // that the delete it waits for names the item as it now is. With a
+    // kept VTODO, the task keeps that (what was sent). Written with the next
+    // write of the side file (WriteSyncState): a run records many at once.
+    void SetTaskSyncState(TaskId id, const SyncState &state, const std::optional<QByteArray> &keptTodo = {});
+    // The synced list's address, sync token, last success and tombstones
+    // (a delete here of a task the server has: the Delete command, Clear
+    // done, the command line; an undo of it takes its tombstone back).
+    // Tombstones older than TombstoneDays are dropped when written.
+    static constexpr int TombstoneDays = 90;
+    const UidFile::ListState &SyncList() const;
+    // Starts afresh on this list: each task's state and the tombstones go.
+    void StartSyncList(const QByteArray &url);
+    void SetSyncToken(const QByteArray &token);
+    void SetLastSyncSuccess(const QDateTime &at);
+    void DropTombstone(const QByteArray &uid);
+    // The server has heard of the delete: the tombstone stays, to keep an
+    // older data file from bringing the task back, with nothing to send.
+    void SettleTombstone(const QByteArray &uid);
+    // Writes the side file now, and the data file first when its rows
+    // changed; false when it failed (the retry goes on as for any save).
+    bool WriteSyncState();
+    // The server's side applied to the list: tasks added (an empty uid
+    // gives a new one), changed and removed by TaskId. No undo step (the
+    // person did none of it; an undo may still put back their own earlier
+    // edit of a task); ids stay, so a dialog open on a changed task acts on
+    // it and one on a removed task finds it gone. Then the rows are put in
+    // order, the alarms rebuilt and both files saved. Gives the added ids.
+    struct ServerTask {
+        TaskRow row;
+        QByteArray uid;
+        QByteArray keptTodo;
+        SyncState sync;
+    };
+    struct ServerChanges {
+        QList<ServerTask> added;
+        QList<QPair<TaskId, ServerTask>> changed;
+        QList<TaskId> removed;
+    };
+    QList<TaskId> ApplyServerChanges(const ServerChanges &changes);
+
     // --- iCalendar files -----------------------------------------------------
     // The list as one VCALENDAR with a VTODO per task, in list order; each
     // task keeps the VTODO written for it.
@@ -284,7 +337,11 @@ private:
         QByteArray uid;
         QByteArray keptTodo;
         QByteArray otherFields;   // a later version's, kept for it
+        SyncState sync;
     };
+    UidFile::ListState m_syncList;
+    void addTombstones(const QList<TaskId> &removed);
+    void dropTombstones(const QList<TaskId> &back);
     // Kept for the run also after a task is removed, so that a task brought
     // back keeps its UID.
     QHash<TaskId, Identity> m_identities;

@@ -51,6 +51,14 @@ public:
     // when none has.
     QDateTime lastSuccess() const;
 
+    // The points between a run's phases: the server's changes fetched (not
+    // merged yet), the new tasks' addresses written to the side file
+    // (nothing sent yet), and each task's write sent (its answer not in
+    // yet). A hook (for tests) runs at each; false stops the run there as if
+    // the program were killed, except at Sent, where it is not heeded.
+    enum class Phase { Fetched, Recorded, Sent };
+    void setPhaseHook(std::function<bool(Phase)> hook);
+
 signals:
     // The tasks changed here other than by a run applying the server's
     // changes: a run is due soon.

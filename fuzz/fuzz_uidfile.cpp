@@ -9,12 +9,12 @@
 namespace {
 bool same(const UidFile::Contents &a, const UidFile::Contents &b)
 {
-    if (a.entries.size() != b.entries.size() || a.otherRecords != b.otherRecords)
+    if (a.entries.size() != b.entries.size() || a.otherRecords != b.otherRecords || a.list != b.list)
         return false;
     for (qsizetype i = 0; i < a.entries.size(); ++i) {
         const UidFile::Entry &x = a.entries[i], &y = b.entries[i];
         if (x.uid != y.uid || x.rowHash != y.rowHash || x.textHash != y.textHash || x.keptTodo != y.keptTodo
-            || x.otherFields != y.otherFields)
+            || x.otherFields != y.otherFields || x.href != y.href || x.etag != y.etag || x.synced != y.synced)
             return false;
     }
     return true;

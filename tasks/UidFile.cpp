@@ -59,6 +59,77 @@ bool readHash(QByteArrayView v, quint64 &hash)
     return true;
 }
 
+bool readI64(QByteArrayView v, qint64 &value)
+{
+    if (v.size() != 8)
+        return false;
+    value = qFromLittleEndian<qint64>(v.data());
+    return true;
+}
+
+bool readBytes(Reader &in, QByteArray &out)
+{
+    quint32 length;
+    QByteArrayView v;
+    if (!in.u32(length) || !in.bytes(qsizetype(length), v))
+        return false;
+    out = v.toByteArray();
+    return true;
+}
+
+bool readSynced(QByteArrayView v, SyncedFields &synced)
+{
+    Reader in(v.data(), v.size());
+    QByteArrayView done;
+    if (!in.bytes(1, done) || uchar(done[0]) > 1)
+        return false;
+    synced.done = done[0] == 1;
+    return readBytes(in, synced.text) && readBytes(in, synced.due) && readBytes(in, synced.alarmDate)
+           && readBytes(in, synced.alarmTime) && in.atEnd();
+}
+
+bool readTombstone(QByteArrayView v, Tombstone &tomb)
+{
+    Reader in(v.data(), v.size());
+    QByteArrayView at, text;
+    return readBytes(in, tomb.uid) && readBytes(in, tomb.href) && readBytes(in, tomb.etag) && in.bytes(8, at)
+           && readI64(at, tomb.deletedAtMs) && in.bytes(8, text) && readHash(text, tomb.textHash) && in.atEnd()
+           && !tomb.uid.isEmpty();
+}
+
+bool readList(QByteArrayView body, ListState &list)
+{
+    Reader in(body.data(), body.size());
+    while (!in.atEnd()) {
+        const char *start = in.at();
+        quint16 tag;
+        quint32 length;
+        QByteArrayView v;
+        if (!in.u16(tag) || !in.u32(length) || !in.bytes(qsizetype(length), v))
+            return false;
+        switch (tag) {
+        case ListUrl:
+            list.url = v.toByteArray();
+            break;
+        case ListSyncToken:
+            list.syncToken = v.toByteArray();
+            break;
+        case ListLastSuccess:
+            if (!readI64(v, list.lastSuccessMs))
+                return false;
+            break;
+        case ListTombstone:
+            if (!readTombstone(v, list.tombstones.emplace_back()))
+                return false;
+            break;
+        default:
+            list.otherFields.append(start, in.at() - start);
+            break;
+        }
+    }
+    return true;
+}
+
 // One task record's fields; false when they do not lay out as they say or
 // lack what every entry has.
 bool readTask(QByteArrayView body, Entry &entry)
@@ -85,6 +156,16 @@ bool readTask(QByteArrayView body, Entry &entry)
             break;
         case FieldKeptTodo:
             entry.keptTodo = v.toByteArray();
+            break;
+        case FieldHref:
+            entry.href = v.toByteArray();
+            break;
+        case FieldEtag:
+            entry.etag = v.toByteArray();
+            break;
+        case FieldSynced:
+            if (!readSynced(v, entry.synced.emplace()))
+                return false;
             break;
         default:
             entry.otherFields.append(start, in.at() - start);
@@ -145,6 +226,9 @@ Parsed Parse(const QByteArray &bytes)
         if (kind == TaskRecord) {
             if (!readTask(body, contents.entries.emplace_back()))
                 return parsed;
+        } else if (kind == ListRecord && !contents.list) {
+            if (!readList(body, contents.list.emplace()))
+                return parsed;
         } else {
             contents.otherRecords.append(start, in.at() - start);
         }
@@ -156,19 +240,66 @@ Parsed Parse(const QByteArray &bytes)
     return parsed;
 }
 
+namespace {
+void appendField(QByteArray &out, quint16 tag, QByteArrayView v)
+{
+    char head[6];
+    qToLittleEndian(tag, head);
+    qToLittleEndian(quint32(v.size()), head + 2);
+    out.append(head, 6);
+    out.append(v);
+}
+
+QByteArray lengthPrefixed(QByteArrayView v)
+{
+    char length[4];
+    qToLittleEndian(quint32(v.size()), length);
+    return QByteArray(length, 4) + v.toByteArray();
+}
+
+QByteArray i64Bytes(qint64 value)
+{
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 8);
+}
+
+// The list record whole, kind and length first: there is one per file.
+QByteArray listRecord(const ListState &list)
+{
+    QByteArray body;
+    appendField(body, ListUrl, list.url);
+    appendField(body, ListSyncToken, list.syncToken);
+    appendField(body, ListLastSuccess, i64Bytes(list.lastSuccessMs));
+    for (const Tombstone &t : list.tombstones)
+        appendField(body, ListTombstone,
+                    lengthPrefixed(t.uid) + lengthPrefixed(t.href) + lengthPrefixed(t.etag) + i64Bytes(t.deletedAtMs)
+                            + i64Bytes(qint64(t.textHash)));
+    body.append(list.otherFields);
+    QByteArray record;
+    appendField(record, ListRecord, body);
+    return record;
+}
+}
+
 QByteArray Serialize(const Contents &contents)
 {
     // Sized first and written in place, as the data file is: appending field
     // by field cost more than the bytes.
     constexpr qsizetype FieldHead = 6;
-    const auto recordSize = [](const Entry &e) {
-        return FieldHead + e.uid.size() + 2 * (FieldHead + 8) + (e.keptTodo.isEmpty() ? 0 : FieldHead + e.keptTodo.size())
-             + e.otherFields.size();
+    const auto optional = [](const QByteArray &v) { return v.isEmpty() ? 0 : FieldHead + v.size(); };
+    const auto syncedSize = [](const SyncedFields &f) {
+        return 1 + 4 * 4 + f.text.size() + f.due.size() + f.alarmDate.size() + f.alarmTime.size();
     };
-    qsizetype size = HeaderSize + contents.otherRecords.size() + ChecksumSize;
+    const auto recordSize = [&](const Entry &e) {
+        return FieldHead + e.uid.size() + 2 * (FieldHead + 8) + optional(e.keptTodo) + optional(e.href)
+             + optional(e.etag) + (e.synced ? FieldHead + syncedSize(*e.synced) : 0) + e.otherFields.size();
+    };
+    const QByteArray list = contents.list ? listRecord(*contents.list) : QByteArray();
+    qsizetype size = HeaderSize + list.size() + contents.otherRecords.size() + ChecksumSize;
     for (const Entry &e : contents.entries)
         size += 6 + recordSize(e);
-    quint32 count = quint32(contents.entries.size());
+    quint32 count = quint32(contents.entries.size()) + (contents.list ? 1 : 0);
     // The records of other kinds are counted by walking them, as they are.
     for (Reader in(contents.otherRecords.constData(), contents.otherRecords.size()); !in.atEnd(); ++count) {
         quint16 kind;
@@ -206,7 +337,7 @@ QByteArray Serialize(const Contents &contents)
     };
     putBytes(QByteArrayView(Magic, MagicSize));
     put16(Version);
-    put16(Version);
+    put16(OldestReader);
     put32(count);
     for (const Entry &e : contents.entries) {
         put16(TaskRecord);
@@ -216,8 +347,23 @@ QByteArray Serialize(const Contents &contents)
         putHash(FieldTextHash, e.textHash);
         if (!e.keptTodo.isEmpty())
             putField(FieldKeptTodo, e.keptTodo);
+        if (!e.href.isEmpty())
+            putField(FieldHref, e.href);
+        if (!e.etag.isEmpty())
+            putField(FieldEtag, e.etag);
+        if (e.synced) {
+            const SyncedFields &f = *e.synced;
+            put16(FieldSynced);
+            put32(quint32(syncedSize(f)));
+            *p++ = char(f.done ? 1 : 0);
+            for (const QByteArray *v : {&f.text, &f.due, &f.alarmDate, &f.alarmTime}) {
+                put32(quint32(v->size()));
+                putBytes(*v);
+            }
+        }
         putBytes(e.otherFields);
     }
+    putBytes(list);
     putBytes(contents.otherRecords);
     qToLittleEndian(Hash64(QByteArrayView(out.constData(), p - out.constData())), p);
     Q_ASSERT(p + ChecksumSize == out.constData() + out.size());

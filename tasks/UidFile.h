@@ -12,27 +12,59 @@
 //   records: u16 kind, u32 length, then that many bytes
 //   u64 checksum: Hash64 of every byte before it
 // A task record (kind 1) is a run of fields: u16 tag, u32 length, bytes.
-// Later versions add record kinds (a collection's sync state) and fields
-// (a task's sync state) without raising the oldest version: a reader keeps
-// what it does not know as it is and writes it back, so an older copy of
-// the program neither breaks nor drops them.
+// Later versions add record kinds and fields without raising the oldest
+// version: a reader keeps what it does not know as it is and writes it
+// back, so an older copy of the program neither breaks nor drops them.
+//
+// Version 2 adds the sync with a server. Per task (fields 5-7): its
+// address on the server, its ETag there, and its shown fields as both
+// sides last agreed on them (u8 done, then text, due, alarm date and alarm
+// time, each u32 length and bytes). A list record (kind 2), fields in the
+// same form: 1 the task list's address, 2 its sync token, 3 the end of the
+// last run that succeeded (i64 ms since the epoch, UTC), 4 each synced task
+// deleted here in the last 90 days (uid, href and ETag each u32 length and
+// bytes, then i64 ms of the delete and the u64 hash of its text; the href
+// is empty once the server has heard of the delete).
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace UidFile {
 inline const QString FileName = QStringLiteral("Tidemarkpost.uids");
 inline constexpr char Magic[] = "TidemarkpostUids";   // 16 bytes, no terminator in the file
 inline constexpr int MagicSize = 16;
-inline constexpr quint16 Version = 1;
+inline constexpr quint16 Version = 2;
+// The oldest version that reads what this one writes whole: the sync state
+// is only fields and a record kind version 1 keeps as it finds them.
+inline constexpr quint16 OldestReader = 1;
 
-enum RecordKind : quint16 { TaskRecord = 1 };
-enum TaskField : quint16 { FieldUid = 1, FieldRowHash = 2, FieldTextHash = 3, FieldKeptTodo = 4 };
+enum RecordKind : quint16 { TaskRecord = 1, ListRecord = 2 };
+enum TaskField : quint16 {
+    FieldUid = 1,
+    FieldRowHash = 2,
+    FieldTextHash = 3,
+    FieldKeptTodo = 4,
+    FieldHref = 5,
+    FieldEtag = 6,
+    FieldSynced = 7,
+};
+enum ListField : quint16 { ListUrl = 1, ListSyncToken = 2, ListLastSuccess = 3, ListTombstone = 4 };
 
 // A stable 64-bit hash of bytes: the same on every machine and run, so that
 // it can be kept in a file. Not for anything an attacker chooses to collide.
 quint64 Hash64(QByteArrayView bytes);
+
+// A task's shown fields, as the row holds their texts.
+struct SyncedFields {
+    QByteArray text;
+    bool done = false;
+    QByteArray due;
+    QByteArray alarmDate;
+    QByteArray alarmTime;
+    bool operator==(const SyncedFields &) const = default;
+};
 
 struct Entry {
     QByteArray uid;
@@ -40,10 +72,38 @@ struct Entry {
     quint64 textHash = 0;   // of its task text alone
     QByteArray keptTodo;
     QByteArray otherFields;   // fields of a later version, encoded as read
+    // The server's item of the task: empty href for a task never sent; an
+    // href with no `synced` for one whose first write may not have arrived.
+    QByteArray href;
+    QByteArray etag;
+    std::optional<SyncedFields> synced;
+};
+
+// A task deleted here that was on the server: its delete waits to be sent
+// (href not empty), and an older data file that still has its row must not
+// bring it back (the row binds to it by its text).
+struct Tombstone {
+    QByteArray uid;
+    QByteArray href;
+    QByteArray etag;
+    qint64 deletedAtMs = 0;
+    quint64 textHash = 0;
+    bool operator==(const Tombstone &) const = default;
+};
+
+// The sync state of the one task list the tasks are synced with.
+struct ListState {
+    QByteArray url;
+    QByteArray syncToken;
+    qint64 lastSuccessMs = 0;   // 0: no run has succeeded
+    QList<Tombstone> tombstones;
+    QByteArray otherFields;   // a later version's, encoded as read
+    bool operator==(const ListState &) const = default;
 };
 
 struct Contents {
     QList<Entry> entries;   // in the rows' order as saved
+    std::optional<ListState> list;
     QByteArray otherRecords;   // records of kinds a later version writes, encoded as read
 };
 

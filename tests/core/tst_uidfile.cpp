@@ -117,6 +117,45 @@ private slots:
         QCOMPARE(again.contents.otherRecords, syncToken);
     }
 
+    // The sync state reads back as written, and the file still says that
+    // version 1 reads it: an older copy keeps the state as fields and a
+    // record kind it does not know, instead of refusing the file.
+    void syncStateRoundTrips()
+    {
+        Contents synced = Sample;
+        synced.entries[0].href = "/tester/tasks/a-1.ics";
+        synced.entries[0].etag = "\"e-1\"";
+        synced.entries[0].synced = SyncedFields{"Zavolať do banky", true, "20.12.2026", "19.12.2026", "8:30"};
+        synced.entries[1].href = "/tester/tasks/b-2.ics";   // written before its first PUT: no ETag, no base yet
+        synced.entries[2].synced = SyncedFields{};
+        synced.list = ListState{"http://127.0.0.1:5232/tester/tasks/", "http://radicale/sync/42", 1797000000000,
+                                {{"gone-1", "/tester/tasks/gone-1.ics", "\"e-9\"", 1796000000000, 0xfedcba9876543210ull},
+                                 {"gone-2", {}, {}, 1796500000000, 7}},
+                                field(40, "later")};
+        synced.otherRecords = record(7, field(1, "x"));
+        const QByteArray bytes = Serialize(synced);
+        QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + MagicSize + 2), 1);
+        const Parsed parsed = Parse(bytes);
+        QCOMPARE(parsed.result, ReadResult::Read);
+        QCOMPARE(parsed.contents.entries.size(), 3);
+        for (qsizetype i = 0; i < 3; ++i) {
+            QCOMPARE(parsed.contents.entries[i].href, synced.entries[i].href);
+            QCOMPARE(parsed.contents.entries[i].etag, synced.entries[i].etag);
+            QCOMPARE(parsed.contents.entries[i].synced, synced.entries[i].synced);
+            QCOMPARE(parsed.contents.entries[i].keptTodo, synced.entries[i].keptTodo);
+        }
+        QVERIFY(parsed.contents.list == synced.list);
+        QCOMPARE(parsed.contents.otherRecords, synced.otherRecords);
+        QCOMPARE(Serialize(parsed.contents), bytes);
+
+        // A damaged list record spoils the file as a damaged task record does.
+        const QByteArray head = QByteArray(Magic, MagicSize) + le16(Version) + le16(OldestReader) + le32(1);
+        QCOMPARE(Parse(withChecksum(head + record(ListRecord, field(ListLastSuccess, "short")))).result,
+                 ReadResult::Damaged);
+        QCOMPARE(Parse(withChecksum(head + record(ListRecord, field(ListTombstone, le32(99))))).result,
+                 ReadResult::Damaged);
+    }
+
     void refusesWhatItCannotTrust_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -127,7 +166,7 @@ private slots:
         QTest::newRow("another program's") << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") << ReadResult::Foreign;
         QTest::newRow("the data file") << QByteArray("TidemarkpostData\0\0", 18) << ReadResult::Foreign;
         QTest::newRow("only a later version reads it")
-                << withChecksum(head + le16(2) + le16(2) + le32(0)) << ReadResult::Foreign;
+                << withChecksum(head + le16(Version + 1) + le16(Version + 1) + le32(0)) << ReadResult::Foreign;
         QTest::newRow("magic alone") << head << ReadResult::Damaged;
         for (qsizetype cut : {qsizetype(MagicSize + 3), qsizetype(40), good.size() / 2, good.size() - 1})
             QTest::addRow("cut at %lld", qlonglong(cut)) << good.left(cut) << ReadResult::Damaged;
