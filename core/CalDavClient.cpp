@@ -512,15 +512,29 @@ void CalDavClient::fetchBatch(const QUrl &collection, QList<QUrl> rest, std::sha
             done(*sofar);
             return;
         }
+        // Only an item the server says is gone is missing: one it leaves
+        // out of its answer may be there still, and taking it for deleted
+        // would delete it here.
         QList<QUrl> unanswered = batch;
         for (const auto &r : ms.responses) {
             const QUrl url = resolveHref(a.url, r.href);
+            if (r.status == 404 || r.status == 410) {
+                if (unanswered.removeAll(url))
+                    sofar->missing.append(url);
+                continue;
+            }
             if (r.calendarData.isEmpty() || (r.status != 0 && r.status != 200))
                 continue;
             unanswered.removeAll(url);
             sofar->items.append({url, r.etag, r.calendarData});
         }
-        sofar->missing += unanswered;
+        if (!unanswered.isEmpty()) {
+            sofar->status = failure(CalDavStatus::BadResponse,
+                                    a.status.message + QStringLiteral(": no answer for %1 of the items asked for").arg(unanswered.size()),
+                                    a.status.httpStatus);
+            done(*sofar);
+            return;
+        }
         fetchBatch(collection, rest, sofar, done);
     });
 }

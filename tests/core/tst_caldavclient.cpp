@@ -144,6 +144,8 @@ private slots:
     void faults_data();
     void faults();
     void syncFollowsPaging();
+    void fetchTellsGoneFromLeftOut_data();
+    void fetchTellsGoneFromLeftOut();
     void xmlRequestsCarryTypeAndDepth();
     void plainHttpOnlyToThisMachine_data();
     void plainHttpOnlyToThisMachine();
@@ -315,6 +317,38 @@ void TestCalDavClient::fetchInBatches()
         QVERIFY(got.items.at(i).data.contains(QStringLiteral("SUMMARY:Task %1").arg(i).toUtf8()));
     }
     QCOMPARE(got.missing, QList<QUrl>{gone});
+}
+
+void TestCalDavClient::fetchTellsGoneFromLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("kind");
+    const QByteArray here = "<d:response><d:href>/cal/a.ics</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:getetag>"
+                            "<c:calendar-data xmlns:c=\"urn:ietf:params:xml:ns:caldav\">BEGIN:VCALENDAR</c:calendar-data>"
+                            "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+    const QByteArray gone = "<d:response><d:href>/cal/b.ics</d:href><d:status>HTTP/1.1 404 Not Found</d:status></d:response>";
+    QTest::newRow("each answered") << http("207 Multi-Status", "", multistatus(here + gone)) << int(CalDavStatus::Ok);
+    // An answer that leaves an item out says nothing of it: taken for gone,
+    // the sync would delete it here.
+    QTest::newRow("one left out") << http("207 Multi-Status", "", multistatus(here)) << int(CalDavStatus::BadResponse);
+    QTest::newRow("empty") << http("207 Multi-Status", "", multistatus({})) << int(CalDavStatus::BadResponse);
+}
+
+void TestCalDavClient::fetchTellsGoneFromLeftOut()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, kind);
+    FakeHttp fake;
+    fake.answers.append({answer});
+    CalDavClient client;
+    const QUrl a = fake.url(QStringLiteral("/cal/a.ics")), b = fake.url(QStringLiteral("/cal/b.ics"));
+    const auto got = await<CalDavItems>([&](auto done) { client.fetch(fake.url(), {a, b}, done); });
+    QCOMPARE(int(got.status.kind), kind);
+    if (got.status.ok()) {
+        QCOMPARE(got.items.size(), 1);
+        QCOMPARE(got.items.first().url, a);
+        QCOMPARE(got.missing, QList<QUrl>{b});
+    }
 }
 
 void TestCalDavClient::changesSinceToken()

@@ -212,13 +212,17 @@ private slots:
             const Tasks here = tasksHere(core);
             const auto there = tasksThere(*list);
             QVERIFY(there);
-            QCOMPARE(there->keys(), here.keys());
-            QVERIFY2(*there == here, qPrintable(u"the sides differ after a fault at request %1"_s.arg(at)));
-            QStringList texts;
-            for (const Task &t : here)
-                texts << t.text + (t.done ? u" [x]"_s : QString());
-            texts.sort();
-            QCOMPARE(texts, (QStringList{u"a0"_s, u"a1 there"_s, u"a2 here"_s, u"a4 [x]"_s, u"a5"_s, u"b0"_s}));
+            const auto shown = [](const Tasks &tasks) {
+                QStringList texts;
+                for (const Task &t : tasks)
+                    texts << t.text + (t.done ? u" [x]"_s : QString());
+                texts.sort();
+                return texts.join(u", "_s);
+            };
+            const QString where = u"after a fault at request %1 (%2): here %3; there %4"_s.arg(at)
+                                      .arg(QString::fromLatin1(proxy.methods().value(base + at)), shown(here), shown(*there));
+            QVERIFY2(*there == here, qPrintable(where));
+            QVERIFY2(shown(here) == u"a0, a1 there, a2 here, a4 [x], a5, b0"_s, qPrintable(where));
 
             if (!metFault)
                 return;

@@ -111,13 +111,19 @@ void FaultProxy::handle(QTcpSocket *socket, const QByteArray &head, const QByteA
     }
     const int index = m_requests++;
     m_methods << method;
-    const Fault fault = m_faults.value(index, m_all);
+    Fault fault = m_faults.value(index, m_all);
+    // A write's answer has no XML to spoil: the write happens, and the
+    // answer's body comes back spoilt.
+    if ((fault == InvalidXml || fault == Huge) && method != "PROPFIND" && method != "REPORT") {
+        forward(socket, method, path, headers, body, fault);
+        return;
+    }
     switch (fault) {
     case Pass:
-        forward(socket, method, path, headers, body, false);
+        forward(socket, method, path, headers, body, Pass);
         return;
     case Truncated:
-        forward(socket, method, path, headers, body, true);
+        forward(socket, method, path, headers, body, Truncated);
         return;
     case Unauthorized:
         socket->write(answer(401, "no", "WWW-Authenticate: Basic realm=\"test\"\r\n"));
@@ -167,7 +173,7 @@ void FaultProxy::handle(QTcpSocket *socket, const QByteArray &head, const QByteA
 }
 
 void FaultProxy::forward(QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
-                         const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, bool truncate)
+                         const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, Fault spoil)
 {
     QUrl target = m_upstream.resolved(QUrl::fromEncoded(path));
     QNetworkRequest request(target);
@@ -180,7 +186,7 @@ void FaultProxy::forward(QTcpSocket *socket, const QByteArray &method, const QBy
     }
     QNetworkReply *reply = m_net.sendCustomRequest(request, method, body);
     QPointer<QTcpSocket> guard(socket);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, guard, truncate] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, guard, spoil] {
         reply->deleteLater();
         if (!guard)
             return;
@@ -190,7 +196,11 @@ void FaultProxy::forward(QTcpSocket *socket, const QByteArray &method, const QBy
             guard->abort();
             return;
         }
-        const QByteArray body = reply->readAll();
+        QByteArray body = reply->readAll();
+        if (spoil == InvalidXml)
+            body = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"><response><href>/x";
+        else if (spoil == Huge)
+            body = QByteArray(50 * 1024 * 1024, ' ');
         QByteArray extra;
         for (const auto &[name, value] : reply->rawHeaderPairs()) {
             const QByteArray n = name.toLower();
@@ -201,7 +211,7 @@ void FaultProxy::forward(QTcpSocket *socket, const QByteArray &method, const QBy
                 v = map(QUrl::fromEncoded(value)).toEncoded();
             extra += name + ": " + v + "\r\n";
         }
-        if (!truncate) {
+        if (spoil != Truncated) {
             guard->write(answer(status, body, extra));
             return;
         }

@@ -50,7 +50,7 @@ private:
     void readFrom(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const QByteArray &head, const QByteArray &body);
     void forward(QTcpSocket *socket, const QByteArray &method, const QByteArray &path,
-                 const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, bool truncate);
+                 const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, Fault spoil);
 
     QUrl m_upstream;
     QTcpServer m_server;
