@@ -47,6 +47,11 @@ void WallTimer::arm(const QDateTime &moment)
 
 void WallTimer::disarm()
 {
+    // Unarmed, the system timer holds nothing to take back (it fired or was
+    // disarmed): a schedule of thousands rebuilt disarms once per item, and
+    // each call would be a system call.
+    if (!m_armed)
+        return;
     m_armed = false;
     disarmSystem();
 }
