@@ -296,10 +296,24 @@ TaskId Organizer::AddTask(const TaskInput &input)
     TaskRow row;
     fill(row, input);
     const bool inOrder = m_tasks->inOrder(m_settings.NoTerminSortEnd);
-    const int at = m_tasks->appendRow(row);
+    const bool scanned = m_reportedRevision == m_tasks->revision();
+    // Straight into its place when the rest is in order: a row appended and
+    // then moved had the list lay out, and the filter map, every row twice.
+    const std::optional<int> place =
+            inOrder ? TaskOrder::PlaceOf(*m_tasks, row, m_settings.NoTerminSortEnd) : std::nullopt;
+    const int at = place ? m_tasks->insertRow(*place, row) : m_tasks->appendRow(row);
     const TaskId id = m_tasks->id(at);
+    if (place)
+        m_tasks->setInOrder(m_settings.NoTerminSortEnd);
     emit taskAdded(id);
-    placeRow(at, inOrder);
+    if (place)
+        emit rowsSorted();
+    else
+        placeRow(at, inOrder);
+    // The dates a row is given here read; with the rest as last looked at,
+    // there is nothing new to tell of them.
+    if (scanned && RowTexts::UnreadableDates(row).isEmpty())
+        m_reportedRevision = m_tasks->revision();
     RebuildAlarms();
     return id;
 }
@@ -328,7 +342,11 @@ bool Organizer::DeleteTask(TaskId id)
         return false;
     record(UndoHistory::Kind::Delete, {{id, i, m_tasks->row(i)}});
     addTombstones({id});
+    const bool scanned = m_reportedRevision == m_tasks->revision();
     m_tasks->removeTask(i);
+    // A row gone leaves no date that does not read behind.
+    if (scanned)
+        m_reportedRevision = m_tasks->revision();
     RebuildAlarms();
     return true;
 }

@@ -291,7 +291,8 @@ public:
     QString ErrorLogPath() const;
 
 signals:
-    // A task was added (before the rows are put in order).
+    // A task was added: at its place when the other rows were in order,
+    // else before the rows are put in order.
     void taskAdded(TaskId id);
     // A step was recorded or undone: CanUndo may have changed.
     void historyChanged();

@@ -135,16 +135,17 @@ bool TaskModel::setHeaderData(int section, Qt::Orientation orientation, const QV
     return true;
 }
 
-int TaskModel::appendRow(const TaskRow &row)
+int TaskModel::appendRow(const TaskRow &row) { return insertRow(int(m_rows.size()), row); }
+
+int TaskModel::insertRow(int at, const TaskRow &row)
 {
-    const int i = int(m_rows.size());
-    beginInsertRows({}, i, i);
-    m_rows.append(row);
-    m_ids.append(m_nextId++);
+    beginInsertRows({}, at, at);
+    m_rows.insert(at, row);
+    m_ids.insert(at, m_nextId++);
     ++m_orderBreaks;
     endInsertRows();
     changed();
-    return i;
+    return at;
 }
 
 void TaskModel::setRow(int i, const TaskRow &row)

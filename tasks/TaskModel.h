@@ -56,6 +56,8 @@ public:
     int indexOf(TaskId id) const;
 
     int appendRow(const TaskRow &row);
+    // A new task at row `at` (0 to count()); gives `at`.
+    int insertRow(int at, const TaskRow &row);
     void setRow(int i, const TaskRow &row);
     void removeTask(int i);
     // Removes the rows given (ascending indexes) as one change.

@@ -154,35 +154,51 @@ void SortRows(TaskModel &model, bool noTerminSortEnd)
     model.setInOrder(noTerminSortEnd);
 }
 
-void PlaceRow(TaskModel &model, int row, bool noTerminSortEnd)
+namespace {
+// Where the row with `key`, standing at `row`, goes among the other rows:
+// after those with a smaller key, or the same key and a smaller index.
+// The others are in order, so those form a run: a binary search over them,
+// by their index among the others, finds where it ends.
+template <typename Other>
+std::optional<int> placeAmong(Keys &keys, qint64 key, int row, int others, const Other &other)
 {
-    Keys keys(noTerminSortEnd);
-    const std::optional<qint64> key = keys.of(model.row(row));
-    if (!key) {
-        SortRows(model, noTerminSortEnd);
-        return;
-    }
-    // A stable sort puts the row after the others with a smaller key or the
-    // same key and a smaller index, before the rest. The others are in
-    // order, so those form a run: a binary search over them, by their
-    // index among the others, finds where it ends.
-    const int others = model.count() - 1;
-    const auto other = [&](int j) -> const TaskRow & { return model.row(j < row ? j : j + 1); };
     int lo = 0, hi = others;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         const std::optional<qint64> k = keys.of(other(mid));
-        if (!k) {
-            SortRows(model, noTerminSortEnd);
-            return;
-        }
-        if (*k < *key || (*k == *key && mid < row))
+        if (!k)
+            return std::nullopt;
+        if (*k < key || (*k == key && mid < row))
             lo = mid + 1;
         else
             hi = mid;
     }
-    model.moveTask(row, lo);
+    return lo;
+}
+}
+
+void PlaceRow(TaskModel &model, int row, bool noTerminSortEnd)
+{
+    Keys keys(noTerminSortEnd);
+    const std::optional<qint64> key = keys.of(model.row(row));
+    const auto other = [&](int j) -> const TaskRow & { return model.row(j < row ? j : j + 1); };
+    const std::optional<int> to = key ? placeAmong(keys, *key, row, model.count() - 1, other) : std::nullopt;
+    if (!to) {
+        SortRows(model, noTerminSortEnd);
+        return;
+    }
+    model.moveTask(row, *to);
     model.setInOrder(noTerminSortEnd);
+}
+
+std::optional<int> PlaceOf(const TaskModel &model, const TaskRow &row, bool noTerminSortEnd)
+{
+    Keys keys(noTerminSortEnd);
+    const std::optional<qint64> key = keys.of(row);
+    if (!key)
+        return std::nullopt;
+    // As if appended: after every row of the same key.
+    return placeAmong(keys, *key, model.count(), model.count(), [&](int j) -> const TaskRow & { return model.row(j); });
 }
 
 }

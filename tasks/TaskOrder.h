@@ -2,6 +2,7 @@
 // The order of the rows: ascending by due date, undated rows first or last.
 #include "tasks/TaskRow.h"
 #include <QString>
+#include <optional>
 
 class TaskModel;
 
@@ -25,4 +26,7 @@ void SortRows(TaskModel &model, bool noTerminSortEnd);
 // row just added or given a new due date when all the others were in order
 // (TaskModel::inOrder before the change).
 void PlaceRow(TaskModel &model, int row, bool noTerminSortEnd);
+// Where a new row goes among rows in order, as appending it and PlaceRow
+// would put it; nothing when a key needs its text (then sort instead).
+std::optional<int> PlaceOf(const TaskModel &model, const TaskRow &row, bool noTerminSortEnd);
 }

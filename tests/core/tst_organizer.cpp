@@ -104,6 +104,47 @@ private slots:
         QCOMPARE(schedule(*m_core), (QStringList{u"early@2026-12-18T08:00:00"_s, u"late@2026-12-20T09:00:00"_s}));
     }
 
+    // Into a list in order a task goes straight to its place: one insertion
+    // is all the list and the filter between have to follow, where an
+    // append and a move had them go over every row twice. Out of order,
+    // the whole list is sorted as before.
+    void addGoesStraightToItsPlace_data()
+    {
+        QTest::addColumn<bool>("inOrder");
+        QTest::addColumn<int>("insertedAt");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("in order") << true << 2 << QStringList{u"undated"_s, u"early"_s, u"new"_s, u"late"_s};
+        QTest::newRow("out of order: appended, then sorted")
+            << false << 4 << QStringList{u"undated"_s, u"undated"_s, u"early"_s, u"new"_s, u"late"_s};
+    }
+
+    void addGoesStraightToItsPlace()
+    {
+        QFETCH(bool, inOrder);
+        QFETCH(int, insertedAt);
+        QFETCH(QStringList, after);
+        threeTasks();
+        TaskModel &model = m_core->Tasks();
+        if (!inOrder)
+            model.appendRow(model.row(0));   // rows added behind the core's back: order unknown
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy laidOut(&model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy added(m_core.get(), &Organizer::taskAdded);
+        QSignalSpy sorted(m_core.get(), &Organizer::rowsSorted);
+        const TaskId id = m_core->AddTask(input(u"new"_s, Day.addDays(2)));
+        QCOMPARE(texts(model), after);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), insertedAt);
+        if (inOrder)
+            QCOMPARE(moved.size() + laidOut.size() + reset.size(), 0);
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.at(0).at(0).value<TaskId>(), id);
+        QCOMPARE(sorted.size(), 1);
+        QVERIFY(model.inOrder(m_core->Settings().NoTerminSortEnd));
+    }
+
     // What an operation does to the other tasks: never changes their ids.
     void idsSurviveEveryOperationOnOtherTasks_data()
     {

@@ -567,6 +567,40 @@ private slots:
         QCOMPARE(logged(u"EConvertError"_s), expected);
         QCOMPARE(told.size(), 1);
     }
+
+    // An add or a delete looks at no other row when nothing changed since
+    // the rows were last looked at; a row changed meanwhile is looked at.
+    void anAddOrADeleteLooksAtRowsChangedSinceTheLastLook_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("add") << u"add"_s;
+        QTest::newRow("delete") << u"delete"_s;
+    }
+
+    void anAddOrADeleteLooksAtRowsChangedSinceTheLastLook()
+    {
+        QFETCH(QString, operation);
+        Organizer &c = core();
+        c.Tasks().replaceAll({task(u"bad due"_s, u"31.02.2024"_s), task(u"fine"_s, u"18.05.2024"_s),
+                              task(u"fine too"_s, u"18.05.2024"_s)});
+        c.RebuildAlarms();
+        const QStringList first{u"Dates that do not read in the task \"bad due\": due date '31.02.2024'"_s};
+        QCOMPARE(logged(u"EConvertError"_s), first);
+
+        const auto operate = [&] {
+            if (operation == u"add"_s)
+                c.AddTask({u"added"_s, QDate(2024, 5, 19), {}, {}});
+            else
+                QVERIFY(c.DeleteTask(c.Tasks().id(1)));   // a fine one
+        };
+        operate();
+        QCOMPARE(logged(u"EConvertError"_s), first);
+        // A row given to the list without a schedule made after it.
+        c.Tasks().appendRow(task(u"unseen"_s, u"30.02.2024"_s));
+        operate();
+        QCOMPARE(logged(u"EConvertError"_s),
+                 first + QStringList{u"Dates that do not read in the task \"unseen\": due date '30.02.2024'"_s});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOrganizerFiles)

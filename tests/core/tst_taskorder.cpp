@@ -189,6 +189,12 @@ private slots:
                 TaskOrder::SortRows(*sorted, undatedLast);
                 same(*placed, *sorted);
                 QVERIFY(placed->inOrder(undatedLast));
+                // Or put straight into its place.
+                auto inserted = ordered(undatedLast);
+                const std::optional<int> at = TaskOrder::PlaceOf(*inserted, row("new", due), undatedLast);
+                QVERIFY(at);
+                inserted->insertRow(*at, row("new", due));
+                same(*inserted, *sorted);
 
                 for (int i = 0; i < int(dues.size()); ++i) {
                     auto placed = ordered(undatedLast);
