@@ -470,7 +470,9 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
             changes.removed.append(id);
             ++report.deletedHere;
         } else {
-            org.SetTaskSyncState(id, {});   // changed here: sent again as new
+            // Changed here: sent again as new (no ETag: only where none is),
+            // still merged against what both sides last agreed on.
+            org.SetTaskSyncState(id, {st.href, {}, st.synced});
         }
     }
     for (const TaskId id : std::as_const(deletedHere)) {
@@ -572,8 +574,12 @@ void SyncEngine::State::pump()
             } else if (w.status.kind == CalDavStatus::PreconditionFailed && run->round == 0) {
                 run->refetch.append(url);
             } else if (w.status.kind == CalDavStatus::NotFound && job.kind == Job::Update && run->round == 0) {
-                // Deleted there, changed here: it goes again as new.
-                org.SetTaskSyncState(job.id, {});
+                // Deleted there, changed here: it goes again as new, at its
+                // address and with what both sides last agreed on, so that a
+                // 404 the item did not deserve ends in a 412 and a merge, not
+                // in the task twice.
+                const Organizer::SyncState st = org.TaskSyncState(job.id);
+                org.SetTaskSyncState(job.id, {st.href, {}, st.synced});
                 run->again = true;
             } else {
                 run->failed.insert(job.id);

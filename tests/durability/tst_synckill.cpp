@@ -185,10 +185,10 @@ private slots:
             core.SaveTasks();
         }
 
-        // Kills land anywhere in a run: the window follows how long the last
-        // whole runs took.
+        // Kills land anywhere in a run: the window is as long as a whole
+        // run with the same changes takes, measured now and then.
         auto *random = QRandomGenerator::global();
-        qint64 runMs = 400;
+        qint64 runMs = 0;
         int kills = 0, finished = 0;
         QElapsedTimer spent;
         spent.start();
@@ -202,10 +202,12 @@ private slots:
             child.start(childPath(), childArgs(folder));
             QVERIFY(child.waitForStarted());
             run.start();
-            const int delay = random->bounded(int(std::max<qint64>(runMs, 20)));
+            const bool measure = round % 25 == 0;
+            const int delay = measure ? 120000 : random->bounded(int(std::max<qint64>(runMs, 20)));
             if (child.waitForFinished(delay)) {
                 ++finished;
-                runMs = std::max<qint64>(20, (runMs + run.elapsed()) / 2);
+                if (measure)
+                    runMs = run.elapsed();
                 QVERIFY2(child.exitCode() == 0, "a run failed");
                 continue;
             }
@@ -218,10 +220,13 @@ private slots:
         QVERIFY(syncToEnd(folder));
         QVERIFY(syncToEnd(folder));
         const QMap<QByteArray, QString> here = tasksIn(folder);
-        QStringList texts = here.values();
-        texts.sort();
-        m_expected.sort();
-        QCOMPARE(texts, m_expected);
+        QStringList extra = here.values(), missing = m_expected;
+        for (const QString &t : std::as_const(m_expected))
+            extra.removeOne(t);
+        for (const QString &t : here)
+            missing.removeOne(t);
+        QVERIFY2(extra.isEmpty() && missing.isEmpty(),
+                 qPrintable(u"here too: %1; missing: %2"_s.arg(extra.join(u", "_s), missing.join(u", "_s))));
         const auto there = tasksThere();
         QVERIFY(there);
         QCOMPARE(*there, here);

@@ -114,7 +114,9 @@ void FaultProxy::handle(QTcpSocket *socket, const QByteArray &head, const QByteA
     Fault fault = m_faults.value(index, m_all);
     // A write's answer has no XML to spoil: the write happens, and the
     // answer's body comes back spoilt.
-    if ((fault == InvalidXml || fault == Huge) && method != "PROPFIND" && method != "REPORT") {
+    // A 404 to a DELETE says the item is gone: it goes, and 404 comes back.
+    if (((fault == InvalidXml || fault == Huge) && method != "PROPFIND" && method != "REPORT")
+        || (fault == NotFound && method == "DELETE")) {
         forward(socket, method, path, headers, body, fault);
         return;
     }
@@ -197,6 +199,10 @@ void FaultProxy::forward(QTcpSocket *socket, const QByteArray &method, const QBy
             return;
         }
         QByteArray body = reply->readAll();
+        if (spoil == NotFound) {
+            guard->write(answer(404, "gone"));
+            return;
+        }
         if (spoil == InvalidXml)
             body = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"><response><href>/x";
         else if (spoil == Huge)
