@@ -1001,8 +1001,12 @@ void Organizer::addTombstones(const QList<TaskId> &removed)
         if (it == m_identities.cend() || it->sync.href.isEmpty())
             continue;
         DropTombstone(it->uid);
-        const quint64 textHash = UidFile::Hash64(m_tasks->row(m_tasks->indexOf(id)).Caption);
-        m_syncList.tombstones.append({it->uid, it->sync.href, it->sync.etag, now, textHash});
+        const TaskRow &row = m_tasks->row(m_tasks->indexOf(id));
+        const quint64 textHash = UidFile::Hash64(row.Caption);
+        const quint64 fieldsHash = UidFile::FieldsHash({row.Caption, row.Checked, row.SubItems.value(TaskRow::Termin),
+                                                        row.SubItems.value(TaskRow::AlarmDate),
+                                                        row.SubItems.value(TaskRow::AlarmTime)});
+        m_syncList.tombstones.append({it->uid, it->sync.href, it->sync.etag, now, textHash, fieldsHash});
         m_uidsPending = true;
     }
 }
@@ -1018,6 +1022,16 @@ void Organizer::DropTombstone(const QByteArray &uid)
 {
     if (m_syncList.tombstones.removeIf([&uid](const UidFile::Tombstone &t) { return t.uid == uid; }) > 0)
         m_uidsPending = true;
+}
+
+void Organizer::SetTombstoneEtag(const QByteArray &uid, const QByteArray &etag)
+{
+    BindIdentities();
+    for (UidFile::Tombstone &t : m_syncList.tombstones)
+        if (t.uid == uid && t.etag != etag) {
+            t.etag = etag;
+            m_uidsPending = true;
+        }
 }
 
 void Organizer::SettleTombstone(const QByteArray &uid)

@@ -170,6 +170,8 @@ public:
     // The server has heard of the delete: the tombstone stays, to keep an
     // older data file from bringing the task back, with nothing to send.
     void SettleTombstone(const QByteArray &uid);
+    // The delete a tombstone waits for goes out under this ETag.
+    void SetTombstoneEtag(const QByteArray &uid, const QByteArray &etag);
     // Writes the side file now, and the data file first when its rows
     // changed; false when it failed (the retry goes on as for any save).
     bool WriteSyncState();

@@ -442,6 +442,13 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
         if (const auto tomb = tombstoneOf(href, read.uid)) {
             if (tomb->etag == etag)
                 continue;   // unchanged there: our delete goes out
+            // Its ETag is not the tombstone's when the answer to our last
+            // write was never recorded (a run cut short); the item is still
+            // unchanged there when it reads as the task did when deleted.
+            if (tomb->fieldsHash != 0 && UidFile::FieldsHash(syncedOf(read.row)) == tomb->fieldsHash) {
+                org.SetTombstoneEtag(tomb->uid, etag);
+                continue;
+            }
             org.DropTombstone(tomb->uid);   // changed there: the server's comes back
             const TaskId back = org.TaskByUid(tomb->uid);
             if (deletedHere.contains(back)) {

@@ -91,9 +91,10 @@ bool readSynced(QByteArrayView v, SyncedFields &synced)
 bool readTombstone(QByteArrayView v, Tombstone &tomb)
 {
     Reader in(v.data(), v.size());
-    QByteArrayView at, text;
+    QByteArrayView at, text, fields;
     return readBytes(in, tomb.uid) && readBytes(in, tomb.href) && readBytes(in, tomb.etag) && in.bytes(8, at)
-           && readI64(at, tomb.deletedAtMs) && in.bytes(8, text) && readHash(text, tomb.textHash) && in.atEnd()
+           && readI64(at, tomb.deletedAtMs) && in.bytes(8, text) && readHash(text, tomb.textHash)
+           && (in.atEnd() || (in.bytes(8, fields) && readHash(fields, tomb.fieldsHash) && in.atEnd()))
            && !tomb.uid.isEmpty();
 }
 
@@ -190,6 +191,15 @@ quint64 Hash64(QByteArrayView bytes)
     return mix(h ^ mix(qFromLittleEndian(tail) + quint64(n)));
 }
 
+quint64 FieldsHash(const SyncedFields &f)
+{
+    QByteArray all;
+    for (const QByteArray *part : {&f.text, &f.due, &f.alarmDate, &f.alarmTime})
+        all += QByteArray::number(part->size()) + ':' + *part;
+    all += f.done ? '1' : '0';
+    return Hash64(all);
+}
+
 Parsed Parse(const QByteArray &bytes)
 {
     Parsed parsed;
@@ -274,7 +284,7 @@ QByteArray listRecord(const ListState &list)
     for (const Tombstone &t : list.tombstones)
         appendField(body, ListTombstone,
                     lengthPrefixed(t.uid) + lengthPrefixed(t.href) + lengthPrefixed(t.etag) + i64Bytes(t.deletedAtMs)
-                            + i64Bytes(qint64(t.textHash)));
+                            + i64Bytes(qint64(t.textHash)) + i64Bytes(qint64(t.fieldsHash)));
     body.append(list.otherFields);
     QByteArray record;
     appendField(record, ListRecord, body);

@@ -79,6 +79,9 @@ struct Entry {
     std::optional<SyncedFields> synced;
 };
 
+// A hash of a task's shown fields, for comparing them later.
+quint64 FieldsHash(const SyncedFields &fields);
+
 // A task deleted here that was on the server: its delete waits to be sent
 // (href not empty), and an older data file that still has its row must not
 // bring it back (the row binds to it by its text).
@@ -88,6 +91,10 @@ struct Tombstone {
     QByteArray etag;
     qint64 deletedAtMs = 0;
     quint64 textHash = 0;
+    // FieldsHash of the task as it was when deleted (0: not known): an item
+    // on the server that still reads so holds nothing the person did not
+    // see, whatever its ETag says, and the delete stands.
+    quint64 fieldsHash = 0;
     bool operator==(const Tombstone &) const = default;
 };
 
