@@ -270,10 +270,13 @@ private slots:
         QVERIFY(!report->ok());
 
         QVERIFY2(m_server->restart(), qPrintable(m_server->error()));
+        // The kill's short time-out made it end soon; a loaded machine needs
+        // longer for the runs that finish the upload.
+        engine.client().setTimeout(30000);
         std::optional<SyncReport> clean;
         for (int tries = 0; tries < 3 && !(clean && clean->ok()); ++tries)
             clean = run(engine);
-        QVERIFY(clean && clean->ok());
+        QVERIFY2(clean && clean->ok(), qPrintable(clean ? clean->status.message : u"no end"_s));
         const auto there = tasksThere(*list);
         QVERIFY(there);
         QCOMPARE(there->size(), 300);

@@ -1,6 +1,8 @@
 #include "testlib/DavServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -106,6 +108,14 @@ void DavServer::kill()
 bool DavServer::restart()
 {
     kill();
+    // Xandikos keeps each collection in a git repository and answers every
+    // write with 500 while a lock file its killed process left stands: taken
+    // away here, as whoever restarts such a server must.
+    if (m_kind == Xandikos) {
+        QDirIterator locks(m_dir.path(), {QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (locks.hasNext())
+            QFile::remove(locks.next());
+    }
     return launch();
 }
 
