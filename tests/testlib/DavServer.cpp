@@ -20,7 +20,12 @@ quint16 freePort()
 
 DavServer::DavServer(Kind kind) : m_kind(kind)
 {
+    // Into a file, not a pipe: a test that runs no event loop for a while
+    // (waiting on a child it kills) never reads a pipe, and a server that
+    // logs every request, or every connection a killed client left, blocks
+    // on its full pipe and stops answering.
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
 }
 
 DavServer::~DavServer() { stop(); }
@@ -86,7 +91,9 @@ bool DavServer::launch()
     const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
-            m_error = QStringLiteral("exited: ") + QString::fromLocal8Bit(m_process.readAll());
+            QFile log(m_dir.filePath(QStringLiteral("server.log")));
+            m_error = QStringLiteral("exited: ")
+                + (log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(2000)) : QString());
             return false;
         }
         QTcpSocket socket;
