@@ -1099,6 +1099,14 @@ QList<TaskId> Organizer::ApplyServerChanges(const ServerChanges &changes)
             continue;
         m_tasks->setRow(i, task.row);
         Identity &identity = identityInList(id);
+        if (!task.uid.isEmpty() && task.uid != identity.uid) {
+            // A task never sent takes the UID of the server's item it is.
+            if (m_byUidBuilt) {
+                m_byUid.remove(identity.uid);
+                m_byUid.insert(task.uid, id);
+            }
+            identity.uid = task.uid;
+        }
         identity.keptTodo = task.keptTodo;
         identity.sync = task.sync;
     }

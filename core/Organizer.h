@@ -176,7 +176,8 @@ public:
     // changed; false when it failed (the retry goes on as for any save).
     bool WriteSyncState();
     // The server's side applied to the list: tasks added (an empty uid
-    // gives a new one), changed and removed by TaskId. No undo step (the
+    // gives a new one), changed (a uid given replaces the task's) and
+    // removed by TaskId. No undo step (the
     // person did none of it; an undo may still put back their own earlier
     // edit of a task); ids stay, so a dialog open on a changed task acts on
     // it and one on a removed task finds it gone. Then the rows are put in

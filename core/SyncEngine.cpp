@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <optional>
 
 namespace {
 // Writes out at once; more only queue in the client.
@@ -112,6 +113,18 @@ QUrl newHref(const QUrl &list, const QByteArray &uid)
 }
 
 QByteArray key(const QUrl &url) { return url.toEncoded(); }
+
+QString fieldsKey(const TaskRow &row)
+{
+    QString k;
+    for (int f = 0; f < FieldCount; ++f)
+        k += fieldValue(row, f) + QLatin1Char('\n');
+    return k;
+}
+
+// The server's answer to our write is on record: its ETag. A base without
+// one is what we sent (or last agreed on) with the answer still to come.
+bool confirmed(const Organizer::SyncState &st) { return st.synced && !st.etag.isEmpty(); }
 }
 
 struct SyncEngine::State {
@@ -242,7 +255,7 @@ bool SyncEngine::State::pendingHere() const
     const TaskModel &tasks = org.Tasks();
     for (int i = 0; i < tasks.count(); ++i) {
         const Organizer::SyncState st = org.TaskSyncState(tasks.id(i));
-        if (st.href.isEmpty() || !st.synced || !sameFields(tasks.row(i), rowOf(*st.synced)))
+        if (st.href.isEmpty() || !st.synced || st.etag.isEmpty() || !sameFields(tasks.row(i), rowOf(*st.synced)))
             return true;
     }
     return false;
@@ -351,7 +364,7 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
         const Organizer::SyncState st = org.TaskSyncState(tasks.id(i));
         if (!st.href.isEmpty())
             byHref.insert(st.href, tasks.id(i));
-        syncedHere += st.synced.has_value();
+        syncedHere += confirmed(st);
     }
 
     // A list emptied on the server while tasks were in step with it is a
@@ -364,7 +377,7 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
             int gone = 0;
             for (const QUrl &url : std::as_const(deleted)) {
                 const TaskId id = byHref.value(key(url), NoTask);
-                gone += id != NoTask && org.TaskSyncState(id).synced.has_value();
+                gone += id != NoTask && confirmed(org.TaskSyncState(id));
             }
             emptied = gone >= syncedHere;
         }
@@ -384,6 +397,28 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
     for (const UidFile::Tombstone &t : org.SyncList().tombstones)
         if (const TaskId id = org.TaskByUid(t.uid); id != NoTask)
             deletedHere.insert(id);
+
+    // Tasks never sent, by their fields: an item unknown here that reads
+    // the same is taken as theirs rather than brought in beside them. That
+    // is the task itself when its UID was lost (a data file written and
+    // the side file not, the process killed between), or the same task
+    // written on two machines.
+    std::optional<QMultiHash<QString, TaskId>> unsent;
+    const auto unsentLike = [&](const TaskRow &row, const QSet<TaskId> &taken) -> TaskId {
+        if (!unsent) {
+            unsent.emplace();
+            for (int i = tasks.count() - 1; i >= 0; --i) {
+                const TaskId id = tasks.id(i);
+                const Organizer::SyncState st = org.TaskSyncState(id);
+                if (st.href.isEmpty() && !st.synced && !deletedHere.contains(id))
+                    unsent->insert(fieldsKey(tasks.row(i)), id);
+            }
+        }
+        for (auto it = unsent->find(fieldsKey(row)); it != unsent->end() && it.key() == fieldsKey(row); ++it)
+            if (!taken.contains(*it))
+                return *it;
+        return NoTask;
+    };
 
     Organizer::ServerChanges changes;
     QSet<TaskId> touched;
@@ -458,6 +493,11 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
                 continue;
             }
         }
+        if (const TaskId same = unsentLike(read.row, touched); same != NoTask) {
+            touched.insert(same);
+            changes.changed.append({same, {tasks.row(tasks.indexOf(same)), read.uid, read.keptTodo, there}});
+            continue;
+        }
         changes.added.append({read.row, read.uid, read.keptTodo, there});
         ++report.addedHere;
     }
@@ -471,7 +511,7 @@ void SyncEngine::State::merge(const QList<CalDavItem> &items, QList<QUrl> delete
         if (id == NoTask || touched.contains(id))
             continue;
         const Organizer::SyncState st = org.TaskSyncState(id);
-        if (!st.synced)
+        if (!confirmed(st))
             continue;   // our write may not have arrived: it goes again
         if (sameFields(tasks.row(tasks.indexOf(id)), rowOf(*st.synced))) {
             changes.removed.append(id);
@@ -510,11 +550,16 @@ void SyncEngine::State::push()
             continue;
         Organizer::SyncState st = org.TaskSyncState(id);
         if (st.href.isEmpty()) {
+            // What goes out is the base until the answer comes: a run killed
+            // before recording it, and an edit here after, then merge as an
+            // edit against it, not as a conflict with our own write.
             st.href = key(newHref(run->list, org.TaskUid(id)));
+            if (!st.synced)
+                st.synced = syncedOf(tasks.row(i));
             org.SetTaskSyncState(id, st);
             recorded = true;
         }
-        if (!st.synced)
+        if (!confirmed(st))
             run->jobs.append({Job::Create, id, {}});
         else if (!sameFields(tasks.row(i), rowOf(*st.synced)))
             run->jobs.append({Job::Update, id, {}});

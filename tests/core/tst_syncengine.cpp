@@ -9,6 +9,7 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TodoMapping.h"
+#include "tasks/UidFile.h"
 #include "testlib/DavServer.h"
 #include "testlib/TestSupport.h"
 #include <QEventLoop>
@@ -637,19 +638,25 @@ private slots:
 
     // Killed after the new tasks' addresses are on the disk and before
     // their writes: the next run makes no second copy of any.
+    // An edit here before the next run is an edit of what was sent, not a
+    // conflict with it.
     void aCrashBeforeTheWritesMakesNoDuplicate_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("sent");   // the writes arrived before the "crash"
-        QTest::newRow("radicale, nothing sent") << int(DavServer::Radicale) << false;
-        QTest::newRow("radicale, all sent") << int(DavServer::Radicale) << true;
-        QTest::newRow("xandikos, nothing sent") << int(DavServer::Xandikos) << false;
-        QTest::newRow("xandikos, all sent") << int(DavServer::Xandikos) << true;
+        QTest::addColumn<bool>("sent");     // the writes arrived before the "crash"
+        QTest::addColumn<bool>("edited");   // "b" edited here after it
+        for (const auto &[kind, name] : {std::pair{DavServer::Radicale, "radicale"}, {DavServer::Xandikos, "xandikos"}}) {
+            QTest::addRow("%s, nothing sent", name) << int(kind) << false << false;
+            QTest::addRow("%s, all sent", name) << int(kind) << true << false;
+            QTest::addRow("%s, nothing sent, then an edit", name) << int(kind) << false << true;
+            QTest::addRow("%s, all sent, then an edit", name) << int(kind) << true << true;
+        }
     }
     void aCrashBeforeTheWritesMakesNoDuplicate()
     {
         QFETCH(int, kind);
         QFETCH(bool, sent);
+        QFETCH(bool, edited);
         QVERIFY(setUp(kind));
         Machine a(m_account);
         for (const QString &text : {u"a"_s, u"b"_s, u"c"_s})
@@ -673,12 +680,53 @@ private slots:
         a.engine.reset();
         a.core.reset();
         a.start();
+        if (edited)
+            changeHere(a, u"b"_s, Op::Text);
         const SyncReport report = a.sync();
         QVERIFY2(report.ok(), qPrintable(report.status.message));
         QCOMPARE(uidsOnServer(), 3);
         QCOMPARE(a.core->Tasks().count(), 3);
         QCOMPARE(report.conflicts, 0);
+        const QStringList both{u"a [ ]"_s, edited ? u"b here [ ]"_s : u"b [ ]"_s, u"c [ ]"_s};
+        QCOMPARE(a.shown(), both);
+        QCOMPARE(onServer(), both);
         QCOMPARE(a.sync().requests, 1);
+    }
+
+    // Killed after the data file took tasks from the server and before the
+    // side file named them: the rows come back without their UIDs. The next
+    // run finds them in the server's items, with no second copy either side.
+    void aLostSideFileWriteMakesNoDuplicate_data() { servers(); }
+    void aLostSideFileWriteMakesNoDuplicate()
+    {
+        QFETCH(int, kind);
+        QVERIFY(setUp(kind));
+        Machine a(m_account), b(m_account);
+        a.core->AddTask({u"mine"_s, {}, {}, {}});
+        QVERIFY(a.sync().ok());
+        for (const QString &text : {u"x"_s, u"y"_s})
+            b.core->AddTask({text, {}, {}, {}});
+        QVERIFY(b.sync().ok());
+        const QString sideFile = a.dir.path() + u"/"_s + UidFile::FileName;
+        const QByteArray before = readFile(sideFile);
+        QCOMPARE(a.sync().addedHere, 2);
+        a.core->SaveTasks();
+        a.engine.reset();
+        a.core.reset();
+        writeFile(sideFile, before);
+        a.start();
+        const SyncReport report = a.sync();
+        QVERIFY2(report.ok(), qPrintable(report.status.message));
+        QCOMPARE(report.addedHere + report.addedThere + report.conflicts, 0);
+        const QStringList all{u"mine [ ]"_s, u"x [ ]"_s, u"y [ ]"_s};
+        QCOMPARE(a.shown(), all);
+        QCOMPARE(uidsOnServer(), 3);
+        QCOMPARE(a.sync().requests, 1);
+        // The UIDs are the server's: an edit on the other machine finds them.
+        changeHere(b, u"x"_s, Op::Text);
+        QVERIFY(b.sync().ok());
+        QCOMPARE(a.sync().changedHere, 1);
+        QCOMPARE(a.shown(), (QStringList{u"mine [ ]"_s, u"x here [ ]"_s, u"y [ ]"_s}));
     }
 };
 
