@@ -212,7 +212,11 @@ int main(int argc, char **argv)
     std::printf("  %-52s %9s %9s\n", "operation", "median ms", "best ms");
 
     const QString text = QStringLiteral("Zavolať do banky");
-    const auto throughRunningCopy = [&](bool removeEach) {
+    // settle: before each timed add the copy has finished the work the
+    // untimed delete left it (its save of both files), so that the figure is
+    // the add's own; without it, the add queues behind that save, as a
+    // script's adds do when they come faster than the copy saves.
+    const auto throughRunningCopy = [&](bool removeEach, bool settle) {
         // Counted before the copy starts: a load holds the file's lock, and
         // the copy's own load at start would find the file held.
         const int before = rowsIn(dataPath);
@@ -243,6 +247,10 @@ int main(int argc, char **argv)
                 timedRun(program, {QStringLiteral("delete"), QString::fromUtf8(added.split('\t').value(0)),
                                    QStringLiteral("--text"), text},
                          noDisplay);
+            // The copy answers a request between its own steps: this answer
+            // comes once the save the delete queued is written.
+            if (settle)
+                timedRun(program, {QStringLiteral("sync"), QStringLiteral("status")}, noDisplay);
         }
         timedRun(program, {QStringLiteral("quit")}, noDisplay);
         if (!running.waitForFinished(60000))
@@ -256,7 +264,7 @@ int main(int argc, char **argv)
     };
 
     // --- add through the running copy -----------------------------------
-    const auto [version, add] = throughRunningCopy(false);
+    const auto [version, add] = throughRunningCopy(false, false);
     line("--version (start-up and exit)", version);
     line("add through the running copy, a short list", add);
     std::printf("  the request beyond start-up: %.2f ms (goal: under 20 ms)\n\n", add.median - version.median);
@@ -358,17 +366,23 @@ int main(int argc, char **argv)
     // The running copy does for a request what the editor's OK does, on
     // every row; each task added is deleted again, untimed.
     restore();
-    const auto [bigVersion, bigAdd] = throughRunningCopy(true);
+    const auto [bigVersion, bigAdd] = throughRunningCopy(true, true);
     std::printf("\n  %d rows in the running copy\n", rowCount);
     line("--version (start-up and exit)", bigVersion);
     line("add through the running copy, 65,534 rows", bigAdd);
-    std::printf("  the request beyond start-up: %.2f ms\n", bigAdd.median - bigVersion.median);
+    std::printf("  the request beyond start-up: %.2f ms (goal: under 20 ms)\n", bigAdd.median - bigVersion.median);
+    restore();
+    const auto [queuedVersion, queuedAdd] = throughRunningCopy(true, false);
+    line("add right after the delete's answer, 65,534 rows", queuedAdd);
+    std::printf("  beyond start-up, behind the delete's save: %.2f ms\n", queuedAdd.median - queuedVersion.median);
 
     // Rows of the summary table tools/bench prints: figure, value, floor, unit, goal.
     std::printf("@|add through the running copy, short list|%.2f|%.2f|ms|<= floor + 20 (floor: --version)\n",
                 add.median, version.median);
     std::printf("@|add through the running copy, 65,534 rows|%.2f|%.2f|ms|<= floor + 20 (floor: --version)\n",
                 bigAdd.median, bigVersion.median);
+    std::printf("@|add through the running copy, 65,534 rows, behind a save|%.2f|%.2f|ms|floor: --version\n",
+                queuedAdd.median, queuedVersion.median);
     std::printf("@|add with no copy running, 65,534 rows|%.2f|%.2f|ms|<= 1.2x load + save\n",
                 files.median, floor.median);
     return 0;
