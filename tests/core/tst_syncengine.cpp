@@ -581,6 +581,51 @@ private slots:
         QCOMPARE(uidsOnServer(), 3);
     }
 
+    // The server away while both machines change the list: the runs fail
+    // and change nothing; back, each machine's changes reach the other, the
+    // same field changed on both sides keeps both.
+    void anOfflinePeriodThenReconnection_data() { servers(); }
+    void anOfflinePeriodThenReconnection()
+    {
+        QFETCH(int, kind);
+        QVERIFY(setUp(kind));
+        Machine a(m_account), b(m_account);
+        for (const QString &text : {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s})
+            a.core->AddTask({text, {}, {}, {}});
+        QVERIFY(a.sync().ok());
+        QVERIFY(b.sync().ok());
+        m_server->kill();
+        changeHere(a, u"a"_s, Op::Text);
+        changeHere(a, u"b"_s, Op::Tick);
+        changeHere(a, u"e"_s, Op::Text);
+        a.core->AddTask({u"from a"_s, {}, {}, {}});
+        changeHere(b, u"c"_s, Op::Text);
+        changeHere(b, u"d"_s, Op::Delete);
+        changeHere(b, u"e"_s, Op::Tick);
+        changeHere(b, u"a"_s, Op::SameText);
+        b.core->AddTask({u"from b"_s, {}, {}, {}});
+        const QStringList aBefore = a.shown(), bBefore = b.shown();
+        for (Machine *m : {&a, &b}) {
+            const SyncReport failed = m->sync();
+            QCOMPARE(failed.outcome, SyncReport::Failed);
+        }
+        QCOMPARE(a.shown(), aBefore);
+        QCOMPARE(b.shown(), bBefore);
+        a.restart();
+        QVERIFY(m_server->restart());
+        QVERIFY(a.sync().ok());
+        const SyncReport got = b.sync();
+        QVERIFY2(got.ok(), qPrintable(got.status.message));
+        QCOMPARE(got.conflicts, 1);
+        QVERIFY(a.sync().ok());
+        const QStringList all{u"a here [ ]"_s, u"a on both [ ]"_s, u"b [x]"_s, u"c here [ ]"_s, u"e here [x]"_s,
+                              u"from a [ ]"_s, u"from b [ ]"_s};
+        QCOMPARE(a.shown(), all);
+        QCOMPARE(b.shown(), all);
+        QCOMPARE(onServer().size(), all.size());
+        QCOMPARE(uidsOnServer(), int(all.size()));
+    }
+
     // A data file put back from before a synced task was deleted here still
     // has its row: the tombstone keeps it from coming back, here or there.
     void tombstonesKeepADeletedTaskDeleted_data() { servers(); }
