@@ -5,7 +5,11 @@
 #
 #   idle wake-ups  the program left alone, window shown and then minimized,
 #                  with no alarm, one alarm tomorrow, 1,000 alarms over the
-#                  next year; all four programs run side by side
+#                  next year, and with the sync on against radicale on
+#                  127.0.0.1 (its first run over before the counting; the
+#                  interval at its default 15 min, so no run falls inside
+#                  a window of under 15 min); all five programs run side
+#                  by side
 #   alarm latency  alarm's moment -> alarm window managed, ROUNDS starts of
 #                  ALARMS alarms GAP s apart, the later half of the starts
 #                  with the main window minimized; plus a start with an alarm
@@ -163,21 +167,53 @@ median() { python3 -c 'import statistics,sys; v=[float(x) for x in sys.argv[1:]]
 
 # --- Idle wake-ups ---------------------------------------------------------
 if [[ "$PHASES" == *" idle "* ]]; then
-echo "== idle wake-ups: $IDLE s shown, then $IDLE s minimized; all four side by side"
+echo "== idle wake-ups: $IDLE s shown, then $IDLE s minimized; all five side by side"
 echo "   counted: voluntary + involuntary context switches of every thread"
-echo "   (/proc/PID/task/*/status), per minute"
-names=(bare none tomorrow year)
+echo "   (/proc/PID/task/*/status), per minute; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+names=(bare none tomorrow year sync)
 declare -A pid win
+# The synced copy talks to no session bus, so it finds no keyring and
+# keeps the password for the run (a desktop's own keyring is left alone).
+sync_env=(DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_WORK/no-bus")
 for n in "${names[@]}"; do
-  if [ "$n" = bare ]; then
-    dir="$E2E_WORK/bare"; mkdir -p "$dir"; launch "$dir" "$BARE"
-  else
-    launch "$(instance "idle-$n" "$n")" ./tidemarkpost
-  fi
+  case $n in
+    bare) dir="$E2E_WORK/bare"; mkdir -p "$dir"; launch "$dir" "$BARE" ;;
+    sync) launch "$(instance idle-sync none)" env "${sync_env[@]}" ./tidemarkpost ;;
+    *) launch "$(instance "idle-$n" "$n")" ./tidemarkpost ;;
+  esac
   pid[$n]=$LAUNCHED
   win[$n]=$(window_of "$LAUNCHED") || echo "   $n: no window"
 done
+# The sync on through the running copy, as a person sets it up from a
+# terminal, against a radicale of our own with a new list: its first run
+# sends the copy's tasks up. `sync now` waits for a run and says what it did;
+# the status must then name a success, else the row would count a copy that
+# only retries.
+sync_cli() {  # sync_cli ARGUMENTS... (standard input passed on)
+  (cd "$E2E_WORK/idle-sync" && exec env XDG_RUNTIME_DIR="$E2E_WORK" LC_ALL=sk_SK.UTF-8 "${sync_env[@]}" \
+    timeout 60 ./tidemarkpost "$@")
+}
+sync_password='bench-heslo'
+e2e_start_radicale bench "$sync_password"
+sync_ok=""
+if printf '%s\n' "$sync_password" | sync_cli sync setup "$E2E_DAV_URL" --user bench --new-list Bench >"$E2E_WORK/sync.out" 2>&1 \
+   && sync_cli sync now >>"$E2E_WORK/sync.out" 2>&1 \
+   && sync_cli sync status >"$E2E_WORK/sync.status" 2>&1 \
+   && grep -q "zapnutá" "$E2E_WORK/sync.status" && ! grep -q "ešte nebola" "$E2E_WORK/sync.status"; then
+  sync_ok=1
+  echo "   sync on, after its first run:"
+  sed 's/^/     /' "$E2E_WORK/sync.out" "$E2E_WORK/sync.status"
+else
+  echo "   the sync did not come up; its row is left out:"
+  sed 's/^/     /' "$E2E_WORK/sync.out" "$E2E_WORK/sync.status" 2>/dev/null
+fi
 sleep 5   # let start-up settle: first paint, first save
+# The run's helper threads (Qt's pool, which looked the server's name up)
+# retire 30 s after their last job; counting starts once they have, so that
+# the row is the time between runs, not the tail of one.
+pooled() { grep -qx "Thread (pooled)" /proc/"${pid[sync]}"/task/*/comm 2>/dev/null; }
+no_pooled() { ! pooled; }
+[ -n "$sync_ok" ] && { e2e_poll 60 no_pooled || echo "   sync on: its pool threads are still there"; }
 for phase in shown minimized; do
   declare -A before
   for n in "${names[@]}"; do before[$n]=$(wakes "${pid[$n]}"); done
@@ -188,9 +224,15 @@ for phase in shown minimized; do
   done
   bare_v=$(eval echo "\$idle_${phase}_bare")
   echo "   $phase: bare window $bare_v/min"
-  for n in none tomorrow year; do
+  for n in none tomorrow year sync; do
+    [ "$n" = sync ] && [ -z "$sync_ok" ] && continue
     v=$(eval echo "\$idle_${phase}_$n")
-    label="no alarm"; [ "$n" = tomorrow ] && label="one alarm tomorrow"; [ "$n" = year ] && label="1,000 alarms over a year"
+    case $n in
+      none) label="no alarm" ;;
+      tomorrow) label="one alarm tomorrow" ;;
+      year) label="1,000 alarms over a year" ;;
+      sync) label="sync on, between runs" ;;
+    esac
     echo "   $phase: program, $label: $v/min"
     record "idle wake-ups, $phase, $label" "$v" "$bare_v" "/min" "<= floor + 1"
   done
@@ -199,6 +241,16 @@ for phase in shown minimized; do
     sleep 3
   fi
 done
+# A run inside the counting would make the row count it: say so if one came.
+if [ -n "$sync_ok" ]; then
+  sync_cli sync status >"$E2E_WORK/sync.after" 2>&1
+  if cmp -s "$E2E_WORK/sync.status" "$E2E_WORK/sync.after"; then
+    echo "   sync on: no run while counting (its status unchanged)"
+  else
+    echo "   sync on: its status changed while counting; the row includes a run:"
+    sed 's/^/     /' "$E2E_WORK/sync.after"
+  fi
+fi
 for n in "${names[@]}"; do stop "${pid[$n]}"; done
 [ "$IDLE" -lt 300 ] && echo "   (over $IDLE s rather than five minutes, scaled to one minute)"
 fi

@@ -58,7 +58,10 @@ struct SyncScheduler::State {
     WallTimer timer;
 
     SyncAccount account;
-    enum Password { Unknown, Reading, Known, Missing } password = Unknown;
+    // Unreadable: the keyring refused the read (locked, denied, timed out),
+    // which may pass by itself, so the runs stay planned and each asks it
+    // again; Missing, nothing stored: only the person can help.
+    enum Password { Unknown, Reading, Known, Missing, Unreadable } password = Unknown;
     bool passwordForThisRunOnly = false;
     quint64 generation = 0;   // a newer account drops the answers meant for an older one
     bool started = false;
@@ -100,7 +103,7 @@ struct SyncScheduler::State {
     void reschedule()
     {
         QDateTime next;
-        if (started && automatic() && password == Known && !running) {
+        if (started && automatic() && (password == Known || password == Unreadable) && !running) {
             if (retryAt.isValid()) {
                 next = retryAt;
             } else {
@@ -169,11 +172,15 @@ struct SyncScheduler::State {
                     return;
                 }
             } else {
-                password = Missing;
+                password = r.kind == SecretStore::Result::Failed ? Unreadable : Missing;
                 lastError = text(TextId::SyncErrNoPassword);
                 tellOnce(ToldNoPassword, FillText(text(TextId::SyncMessage), lastError));
                 if (runWhenPasswordKnown) {
                     runWhenPasswordKnown = false;
+                    // A run was due: the next asks the keyring again after
+                    // the back-off, not at once and over and over.
+                    if (password == Unreadable)
+                        backOff(-1);
                     SyncReport report;
                     report.outcome = SyncReport::NotSetUp;
                     report.finishedAt = Clock::now().toUTC();
@@ -193,10 +200,24 @@ struct SyncScheduler::State {
                 call(report);
     }
 
+    void backOff(qint64 retryAfterSeconds)
+    {
+        ++failures;
+        qint64 wait = MinBackoffS << std::min(failures - 1, 16);
+        if (retryAfterSeconds >= 0)
+            wait = retryAfterSeconds;
+        retryAt = Clock::now().addSecs(std::clamp(wait, MinBackoffS, MaxBackoffS));
+    }
+
     void run()
     {
         if (running)
             return;
+        if (password == Unreadable && account.isOn()) {
+            runWhenPasswordKnown = true;
+            readPassword();
+            return;
+        }
         if (!account.isOn() || password == Missing || password == Unknown) {
             SyncReport report;
             report.outcome = SyncReport::NotSetUp;
@@ -236,12 +257,7 @@ struct SyncScheduler::State {
             } else if (report.outcome == SyncReport::NotSetUp) {
                 lastError = errorText(report);
             } else {
-                ++failures;
-                qint64 wait = MinBackoffS << std::min(failures - 1, 16);
-                if (report.status.retryAfterSeconds >= 0)
-                    wait = report.status.retryAfterSeconds;
-                wait = std::clamp(wait, MinBackoffS, MaxBackoffS);
-                retryAt = now.addSecs(wait);
+                backOff(report.status.retryAfterSeconds);
                 lastFailureWasNetwork = report.outcome == SyncReport::Failed
                                      && (report.status.kind == CalDavStatus::Offline
                                          || report.status.kind == CalDavStatus::Timeout);

@@ -3,10 +3,11 @@
 // start, 20 s after the last change here, every interval (a wall-clock
 // timer, so a suspend does not stretch it), when the network comes back,
 // after a resume, and when asked. Backs off after failures (1 min doubling
-// to 2 h, or the server's Retry-After). Tells the person (tell) once per new
-// error that needs them: a wrong password, a certificate, a list gone, a
-// server list emptied, and 24 h with no success; offline and server errors
-// stay quiet. Never opens a window.
+// to 2 h, or the server's Retry-After); a keyring that refused the password
+// is one, and is asked again before the next run. Tells the person (tell)
+// once per new error that needs them: a wrong password, a certificate, a
+// list gone, a server list emptied, and 24 h with no success; offline and
+// server errors stay quiet. Never opens a window.
 #include "core/SyncEngine.h"
 #include "i18n/Texts.h"
 #include "platform/SecretStore.h"

@@ -55,10 +55,12 @@ void runJob(SecretStore *store, int timeoutMs, QKeychain::Job *job, const QStrin
     auto timeout = new QTimer(store);
     timeout->setSingleShot(true);
     QObject::connect(job, &QKeychain::Job::finished, store, [answered, timeout, answer, done](QKeychain::Job *j) {
-        timeout->deleteLater();
+        // After the time-out the timer is gone: a late answer must not
+        // touch it.
         if (*answered)
             return;
         *answered = true;
+        timeout->deleteLater();
         const SecretStore::Result r = answer(*j);
         if (done)
             done(r);

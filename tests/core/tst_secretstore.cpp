@@ -15,7 +15,7 @@ private slots:
     void roundTrip();
     void unknownEntryIsNotFound();
     void storeGoneBeforeTheAnswer();
-    void keyringThatDoesNotAnswer();   // last: it leaves the keyring frozen
+    void keyringThatDoesNotAnswer();
 };
 
 void TestSecretStore::roundTrip_data()
@@ -92,7 +92,9 @@ void TestSecretStore::storeGoneBeforeTheAnswer()
 
 // A keyring that is on the bus but never answers holds nothing up: the
 // event loop runs on meanwhile, and the call answers Failed after the
-// store's time-out.
+// store's time-out. When it wakes up, its late answer to that call is
+// dropped (once crashed on the timer the time-out had deleted), and the
+// next call is answered.
 void TestSecretStore::keyringThatDoesNotAnswer()
 {
     m_session.freezeKeyring();
@@ -109,6 +111,17 @@ void TestSecretStore::keyringThatDoesNotAnswer()
     QCOMPARE(r->kind, SecretStore::Result::Failed);
     QVERIFY(!r->message.isEmpty());
     QVERIFY(ticks >= 3);   // the loop went on turning while the keyring kept silent
+
+    int answers = 0;
+    store.read(QStringLiteral("tester@https://frozen.example.org"), [&](const SecretStore::Result &) { ++answers; });
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, 10000);   // Failed too: the frozen call holds the queue
+    m_session.thawKeyring();
+    r.reset();
+    store.setAnswerTimeout(20000);
+    store.read(QStringLiteral("tester@https://frozen.example.org"), [&](const SecretStore::Result &x) { r = x; });
+    QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 20000);
+    QCOMPARE(r->kind, SecretStore::Result::NotFound);
+    QCOMPARE(answers, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSecretStore)

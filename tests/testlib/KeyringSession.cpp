@@ -132,6 +132,12 @@ void KeyringSession::freezeKeyring()
         ::kill(pid_t(m_keyring.processId()), SIGSTOP);
 }
 
+void KeyringSession::thawKeyring()
+{
+    if (m_keyring.state() == QProcess::Running)
+        ::kill(pid_t(m_keyring.processId()), SIGCONT);
+}
+
 void KeyringSession::stop()
 {
     if (m_keyring.state() == QProcess::Running)

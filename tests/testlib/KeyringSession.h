@@ -32,6 +32,9 @@ public:
     // Stops the keyring in its tracks (SIGSTOP): still on the bus, never
     // answering, as a keyring that hangs at login.
     void freezeKeyring();
+    // Lets a frozen keyring go on (SIGCONT): it answers again, the calls
+    // held meanwhile first.
+    void thawKeyring();
 
 private:
     void stop();
