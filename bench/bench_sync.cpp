@@ -95,6 +95,9 @@ std::optional<QUrl> newList(CalDavClient &dav, const QUrl &server, const QString
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A run of many tasks takes long: each figure shows as it comes, and
+    // stays when the run is stopped before the end.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
     const bool xandikos = argc > 2 && QByteArray(argv[2]) == "xandikos";
     DavServer server(xandikos ? DavServer::Xandikos : DavServer::Radicale);
