@@ -11,6 +11,7 @@
 #include "tasks/TaskModel.h"
 #include "tasks/TodoMapping.h"
 #include "testlib/DavServer.h"
+#include "testlib/Await.h"
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -24,28 +25,9 @@
 #include <vector>
 
 namespace {
-template <typename Result, typename Call>
-std::optional<Result> await(Call call, int ms = 3600000)
-{
-    // An event loop that sleeps until something happens: a loop of
-    // processEvents with a time limit spins, and takes the CPU from the
-    // server on the same machine. The state outlives a call that answers
-    // after the wait gave up.
-    struct Wait {
-        std::optional<Result> result;
-        QEventLoop loop;
-    };
-    auto wait = std::make_shared<Wait>();
-    call([wait](const Result &r) {
-        wait->result = r;
-        wait->loop.quit();
-    });
-    if (!wait->result) {
-        QTimer::singleShot(ms, &wait->loop, &QEventLoop::quit);
-        wait->loop.exec();
-    }
-    return wait->result;
-}
+using TestSupport::await;
+// A first sync of thousands of tasks takes many minutes.
+constexpr int Hour = 3600000;
 
 struct Machine {
     QTemporaryDir dir;
@@ -63,7 +45,7 @@ struct Machine {
     {
         QElapsedTimer t;
         t.start();
-        const std::optional<SyncReport> report = await<SyncReport>([&](auto done) { engine->run(done); });
+        const std::optional<SyncReport> report = await<SyncReport>([&](auto done) { engine->run(done); }, Hour);
         *ms = double(t.nsecsElapsed()) / 1e6;
         if (!report) {
             SyncReport none;
@@ -82,10 +64,10 @@ void line(const char *what, double ms, const SyncReport &r)
 
 std::optional<QUrl> newList(CalDavClient &dav, const QUrl &server, const QString &slug)
 {
-    const auto found = await<CalDavDiscovery>([&](auto done) { dav.discover(server, done); });
+    const auto found = await<CalDavDiscovery>([&](auto done) { dav.discover(server, done); }, Hour);
     if (!found || !found->status.ok())
         return std::nullopt;
-    const auto made = await<CalDavWrite>([&](auto done) { dav.createTaskList(found->home, slug, slug, done); });
+    const auto made = await<CalDavWrite>([&](auto done) { dav.createTaskList(found->home, slug, slug, done); }, Hour);
     if (!made || !made->status.ok())
         return std::nullopt;
     return made->url;

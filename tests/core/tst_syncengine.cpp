@@ -10,6 +10,7 @@
 #include "tasks/TaskModel.h"
 #include "tasks/TodoMapping.h"
 #include "tasks/UidFile.h"
+#include "testlib/Await.h"
 #include "testlib/DavServer.h"
 #include "testlib/TestSupport.h"
 #include <QEventLoop>
@@ -24,29 +25,6 @@ using namespace Qt::StringLiterals;
 using namespace TestSupport;
 
 namespace {
-template <typename Result, typename Call>
-std::optional<Result> await(Call call, int ms = 30000)
-{
-    // An event loop that sleeps until something happens: a loop of
-    // processEvents with a time limit spins, and takes the CPU from the
-    // server on the same machine. The state outlives a call that answers
-    // after the wait gave up.
-    struct Wait {
-        std::optional<Result> result;
-        QEventLoop loop;
-    };
-    auto wait = std::make_shared<Wait>();
-    call([wait](const Result &r) {
-        wait->result = r;
-        wait->loop.quit();
-    });
-    if (!wait->result) {
-        QTimer::singleShot(ms, &wait->loop, &QEventLoop::quit);
-        wait->loop.exec();
-    }
-    return wait->result;
-}
-
 // One machine: its folder, its core object and its engine.
 struct Machine {
     QTemporaryDir dir;

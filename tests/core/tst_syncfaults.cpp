@@ -10,6 +10,7 @@
 #include "tasks/RowTexts.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TodoMapping.h"
+#include "testlib/Await.h"
 #include "testlib/DavServer.h"
 #include "testlib/FaultProxy.h"
 #include <QCoreApplication>
@@ -23,16 +24,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-template <typename Result, typename Call>
-std::optional<Result> await(Call call, int ms = 60000)
-{
-    std::optional<Result> result;
-    call([&](const Result &r) { result = r; });
-    const QDeadlineTimer deadline(ms);
-    while (!result && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return result;
-}
+using TestSupport::await;
 
 struct Task {
     QString text;

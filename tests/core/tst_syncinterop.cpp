@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 #include "tasks/RowTexts.h"
 #include "tasks/TaskModel.h"
+#include "testlib/Await.h"
 #include "testlib/DavServer.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,16 +30,7 @@ namespace {
 const QString PeerScript = QStringLiteral(TIDE_FIXTURES "/../interop/caldav_peer.py");
 const QString PeerTasks = QStringLiteral(TIDE_FIXTURES "/../interop/peer-tasks.ics");
 
-template <typename Result, typename Call>
-std::optional<Result> await(Call call, int ms = 60000)
-{
-    std::optional<Result> result;
-    call([&](const Result &r) { result = r; });
-    const QDeadlineTimer deadline(ms);
-    while (!result && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return result;
-}
+using TestSupport::await;
 
 TaskId byText(Organizer &core, const QString &text)
 {

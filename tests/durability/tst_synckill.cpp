@@ -10,6 +10,7 @@
 #include "tasks/RowTexts.h"
 #include "tasks/TaskModel.h"
 #include "tasks/TodoMapping.h"
+#include "testlib/Await.h"
 #include "testlib/DavServer.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,16 +31,7 @@ constexpr int WantedKills = 200;
 // Per server; a slow machine reports fewer kills rather than running on.
 constexpr qint64 TimeBoundMs = 150'000;
 
-template <typename Result, typename Call>
-std::optional<Result> await(Call call, int ms = 60000)
-{
-    std::optional<Result> result;
-    call([&](const Result &r) { result = r; });
-    const QDeadlineTimer deadline(ms);
-    while (!result && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return result;
-}
+using TestSupport::await;
 
 QString childPath()
 {
